@@ -1,0 +1,119 @@
+// The set of services a backend (Qt or testing) provides to the platform layer.
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+namespace bluetooth {
+class AdvertisementSource;
+class AdvertisementSink;
+} // namespace bluetooth
+
+// The UI thread's work queue. Everything the page does with elements happens on the thread that
+// drains this queue.
+class UiLoop {
+public:
+    virtual ~UiLoop() = default;
+    // Queues work for the UI thread; callable from any thread.
+    virtual void post(std::function<void()> work) = 0;
+    virtual bool is_ui_thread() const = 0;
+};
+
+// A periodic timer that lives until the process ends (the page never cancels one).
+class PeriodicTimerHandle {
+public:
+    virtual ~PeriodicTimerHandle() = default;
+    virtual void cancel() = 0;
+};
+
+class TimerService {
+public:
+    virtual ~TimerService() = default;
+    // Calls `tick` every `period` on a thread that is not the UI thread.
+    virtual std::shared_ptr<PeriodicTimerHandle> create_periodic(std::function<void()> tick,
+                                                                 std::chrono::milliseconds period) = 0;
+    // Calls `done` once, after `delay`, on any thread.
+    virtual void after(std::chrono::milliseconds delay, std::function<void()> done) = 0;
+};
+
+class BluetoothService {
+public:
+    virtual ~BluetoothService() = default;
+    virtual std::unique_ptr<bluetooth::AdvertisementSource>
+    create_source(bluetooth::AdvertisementSink& sink) = 0;
+};
+
+// Per-application settings: text values by key.
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    virtual bool has(const std::u16string& key) const = 0;
+    virtual std::optional<std::u16string> get(const std::u16string& key) const = 0;
+    virtual void set(const std::u16string& key, const std::u16string& value) = 0;
+};
+
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+    // Shows a modal message without title; `closed` runs once the user has closed it (any thread).
+    virtual void show_message(const std::u16string& content, std::function<void()> closed) = 0;
+};
+
+struct PickerRequest {
+    std::filesystem::path start_folder;      // suggested start location, resolved by the backend
+    std::vector<std::u16string> type_filter; // "*" for every type
+};
+
+class FilePickerService {
+public:
+    virtual ~FilePickerService() = default;
+    // Shows a picker for one existing file; `done` gets the chosen path, or none when cancelled.
+    virtual void pick_single_file(const PickerRequest& request,
+                                  std::function<void(std::optional<std::filesystem::path>)> done) = 0;
+};
+
+// Where the backend keeps its files and finds the package.
+struct Locations {
+    std::filesystem::path package_dir;   // holds MainPage.xaml and images/
+    std::filesystem::path data_dir;      // per-user data (the access list lives here)
+    std::filesystem::path documents_dir; // the picker's suggested start
+};
+
+// Runs blocking work (file I/O) away from the UI thread.
+class WorkerService {
+public:
+    virtual ~WorkerService() = default;
+    virtual void run(std::function<void()> work) = 0;
+};
+
+struct Backend {
+    UiLoop* ui = nullptr;
+    TimerService* timers = nullptr;
+    BluetoothService* bluetooth = nullptr;
+    SettingsStore* settings = nullptr;
+    DialogService* dialogs = nullptr;
+    FilePickerService* picker = nullptr;
+    WorkerService* workers = nullptr;
+    Locations locations;
+};
+
+// The backend chosen at start-up. Installing replaces the previous one (tests install a fresh one
+// per case); the services must outlive their use.
+void install_backend(const Backend& backend);
+const Backend& backend();
+
+} // namespace platform
+
+namespace platform {
+// The package folder of the build tree, and the one an installed program uses.
+std::filesystem::path source_package_dir();
+std::filesystem::path install_package_dir();
+} // namespace platform

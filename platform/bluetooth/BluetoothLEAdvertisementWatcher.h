@@ -1,0 +1,107 @@
+// The advertisement watcher as the page sees it.
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/bluetooth/AdvertisementSource.h"
+#include "platform/ui/Event.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace platform::bluetooth {
+
+class BluetoothSignalStrengthFilter {
+public:
+    std::optional<std::int16_t> InRangeThresholdInDBm() const { return s_.in_range_dbm; }
+    void InRangeThresholdInDBm(std::optional<std::int16_t> v) { s_.in_range_dbm = v; }
+    std::optional<std::int16_t> OutOfRangeThresholdInDBm() const { return s_.out_of_range_dbm; }
+    void OutOfRangeThresholdInDBm(std::optional<std::int16_t> v) { s_.out_of_range_dbm = v; }
+    std::optional<std::chrono::milliseconds> OutOfRangeTimeout() const { return s_.out_of_range_timeout; }
+    void OutOfRangeTimeout(std::optional<std::chrono::milliseconds> v) { s_.out_of_range_timeout = v; }
+    std::optional<std::chrono::milliseconds> SamplingInterval() const { return s_.sampling_interval; }
+    void SamplingInterval(std::optional<std::chrono::milliseconds> v) { s_.sampling_interval = v; }
+
+    const SignalStrengthSettings& settings() const { return s_; }
+
+private:
+    SignalStrengthSettings s_;
+};
+
+enum class BluetoothLEScanningMode { Passive, Active };
+enum class BluetoothLEAdvertisementWatcherStatus { Created, Started, Stopping, Stopped, Aborted };
+
+class BluetoothLEAdvertisement {
+public:
+    explicit BluetoothLEAdvertisement(std::u16string local_name) : local_name_(std::move(local_name)) {}
+    const std::u16string& LocalName() const { return local_name_; }
+
+private:
+    std::u16string local_name_;
+};
+
+class BluetoothLEAdvertisementReceivedEventArgs {
+public:
+    BluetoothLEAdvertisementReceivedEventArgs(std::u16string local_name, std::int16_t rssi)
+        : advertisement_(std::move(local_name)), rssi_(rssi) {}
+    const BluetoothLEAdvertisement& Advertisement() const { return advertisement_; }
+    std::int16_t RawSignalStrengthInDBm() const { return rssi_; }
+
+private:
+    BluetoothLEAdvertisement advertisement_;
+    std::int16_t rssi_;
+};
+
+struct BluetoothLEAdvertisementWatcherStoppedEventArgs {};
+
+class BluetoothLEAdvertisementWatcher final : private AdvertisementSink {
+public:
+    using ReceivedEvent =
+        Event<const BluetoothLEAdvertisementWatcher&, const BluetoothLEAdvertisementReceivedEventArgs&>;
+    using StoppedEvent =
+        Event<const BluetoothLEAdvertisementWatcher&, const BluetoothLEAdvertisementWatcherStoppedEventArgs&>;
+
+    // Creates an idle watcher on the installed backend's scanner.
+    BluetoothLEAdvertisementWatcher();
+    ~BluetoothLEAdvertisementWatcher() override;
+    BluetoothLEAdvertisementWatcher(const BluetoothLEAdvertisementWatcher&) = delete;
+    BluetoothLEAdvertisementWatcher& operator=(const BluetoothLEAdvertisementWatcher&) = delete;
+
+    BluetoothSignalStrengthFilter& SignalStrengthFilter() { return filter_; }
+    const BluetoothSignalStrengthFilter& SignalStrengthFilter() const { return filter_; }
+    BluetoothLEScanningMode ScanningMode() const { return mode_; }
+    void ScanningMode(BluetoothLEScanningMode mode) { mode_ = mode; }
+    BluetoothLEAdvertisementWatcherStatus Status() const { return status_.load(); }
+
+    // Neither fails; starting a scanning watcher leaves it scanning, stopping an idle one does
+    // nothing.
+    void Start();
+    void Stop();
+
+    event_token Received(ReceivedEvent::Handler handler) { return received_.add(std::move(handler)); }
+    void Received(event_token token) { received_.remove(token); }
+    event_token Stopped(StoppedEvent::Handler handler) { return stopped_.add(std::move(handler)); }
+    void Stopped(event_token token) { stopped_.remove(token); }
+
+    std::size_t received_handler_count() const { return received_.size(); }
+    std::size_t stopped_handler_count() const { return stopped_.size(); }
+
+private:
+    void advertisement_received(const std::u16string& local_name, std::int16_t rssi_dbm) override;
+    void scanning_stopped() override;
+
+    BluetoothSignalStrengthFilter filter_;
+    BluetoothLEScanningMode mode_ = BluetoothLEScanningMode::Passive;
+    std::atomic<BluetoothLEAdvertisementWatcherStatus> status_{
+        BluetoothLEAdvertisementWatcherStatus::Created};
+    ReceivedEvent received_;
+    StoppedEvent stopped_;
+    std::mutex control_;
+    std::unique_ptr<AdvertisementSource> source_;
+};
+
+} // namespace platform::bluetooth
