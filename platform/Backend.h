@@ -12,6 +12,10 @@
 
 namespace platform {
 
+namespace ui {
+class FrameworkElement;
+}
+
 namespace bluetooth {
 class AdvertisementSource;
 class AdvertisementSink;
@@ -94,7 +98,21 @@ public:
     virtual void run(std::function<void()> work) = 0;
 };
 
+// The application model's host: the event loop and the one top-level window.
+class ApplicationHost {
+public:
+    virtual ~ApplicationHost() = default;
+    // Calls `init` on the UI thread, then serves events until the program ends; returns the exit
+    // status.
+    virtual int run(std::function<void()> init) = 0;
+    // Makes `content` (the frame) what the window shows.
+    virtual void set_window_content(std::shared_ptr<ui::FrameworkElement> content) = 0;
+    // Shows the window and brings it to the front.
+    virtual void activate_window() = 0;
+};
+
 struct Backend {
+    ApplicationHost* app = nullptr;
     UiLoop* ui = nullptr;
     TimerService* timers = nullptr;
     BluetoothService* bluetooth = nullptr;

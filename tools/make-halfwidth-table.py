@@ -261,7 +261,8 @@ def python_encoder_lengths():
 
 def run_tool(command, data):
     result = subprocess.run(command, input=data, capture_output=True, check=False)
-    require(result.returncode == 0, "%s failed: %s" % (command[0], result.stderr.decode(errors="replace")[:300]))
+    stderr = result.stderr.decode(errors="replace")[:300]
+    require(result.returncode == 0, "%s failed: %s" % (command[0], stderr))
     return result.stdout
 
 
@@ -287,7 +288,8 @@ def check_tool_decoder(name, command, published, notes):
 def check_converters(published, double_byte, notes):
     check_encoder("Python cp932", python_encoder_lengths(), double_byte, notes)
     tools = [
-        ("glibc iconv CP932", "iconv", ["-f", "CP932", "-t", "UTF-16LE"], ["-c", "-f", "UTF-16LE", "-t", "CP932"]),
+        ("glibc iconv CP932", "iconv", ["-f", "CP932", "-t", "UTF-16LE"],
+         ["-c", "-f", "UTF-16LE", "-t", "CP932"]),
         ("ICU uconv windows-31j", "uconv", ["-f", "windows-31j", "-t", "UTF-16LE"],
          ["-f", "UTF-16LE", "-t", "windows-31j", "--to-callback", "skip"]),
     ]
@@ -391,8 +393,8 @@ def main():
     parser.add_argument("--output", help="file to write (default: monitor/HalfWidth.cpp in this repository)")
     parser.add_argument("--verify", action="store_true", help="compare with the file instead of writing it")
     args = parser.parse_args()
-    output = args.output or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "monitor",
-                                         "HalfWidth.cpp")
+    repository = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    output = args.output or os.path.join(repository, "monitor", "HalfWidth.cpp")
 
     notes = []
     try:

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace platform::appmodel {
 
@@ -37,6 +38,11 @@ private:
     appmodel::SuspendingOperation operation_;
 };
 
+struct LaunchActivatedEventArgs {
+    bool PrelaunchActivated = false;
+    std::u16string Arguments;
+};
+
 class Application {
 public:
     using SuspendingEvent = Event<const Application&, const SuspendingEventArgs&>;
@@ -56,12 +62,19 @@ public:
     event_token Resuming(ResumingEvent::Handler handler) { return resuming_.add(std::move(handler)); }
     void Resuming(event_token token) { resuming_.remove(token); }
 
+    // The backend delivers each launch (the first, and a later start of the program while it
+    // runs) here, on the UI thread.
+    void Launch(const LaunchActivatedEventArgs& args) { OnLaunched(args); }
+
     std::size_t suspending_handler_count() const { return suspending_.size(); }
     std::size_t resuming_handler_count() const { return resuming_.size(); }
 
     // Raised by the backend's system-sleep source, on the UI thread.
     void RaiseSuspending(const SuspendingEventArgs& args) const { suspending_.raise(*this, args); }
     void RaiseResuming() const { resuming_.raise(*this, *this); }
+
+protected:
+    virtual void OnLaunched(const LaunchActivatedEventArgs&) {}
 
 private:
     SuspendingEvent suspending_;
