@@ -202,6 +202,12 @@ public:
     std::shared_ptr<platform::ui::TextBlock> tboxAD;
 
     // --- Private helpers of the concern files (each adds its own below its marker) --------------
+    // [Ticks]
+    // Bubble positions: p pixels off the zero position (X to the right, Y upwards).
+    void PlaceXBubble(std::int32_t p);
+    void PlaceYBubble(std::int32_t p);
+    // One axis of the display step: row of the sample buffers, its value text, raw field, zero row.
+    void ShowAxis(int row, platform::ui::TextBlock& valueText, std::int32_t& raw);
     // [SettingsDivisionSensorIdZeroCapture]
     // [LogFile]
     // [Construction]
