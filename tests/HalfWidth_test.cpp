@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -54,6 +56,10 @@ struct UnitRange {
     char32_t last;
     bool two_byte;
 };
+
+void PrintTo(const UnitRange& range, std::ostream* out) {
+    *out << range.name << " " << hex(range.first) << ".." << hex(range.last);
+}
 
 class HalfWidthUnits : public testing::TestWithParam<UnitRange> {};
 
