@@ -87,8 +87,8 @@ TEST_F(Intake, AnotherSensorGivesOnlyItsTemperature) {
     EXPECT_EQ(row(0).first, u" ");
     EXPECT_EQ(page->BtryLowCunti[0], 0);
     // Its tilt fields are never looked at, so even bad ones pass on the temperature.
-    deliver(u"QTV02ab.cdxyz..-71b9");
-    EXPECT_EQ(therm(), u"-7.9");
+    deliver(u"QTV02ab.cdxyz..-7b19");
+    EXPECT_EQ(therm(), u"-7.1");
 }
 
 TEST_F(Intake, NulAtCharacterEightWipesTheTicksReading) {

@@ -83,11 +83,11 @@ TEST_F(Measure, EvenPressesEndInStandbyAndScanningResumesCleanly) {
 }
 
 TEST_F(Measure, ReadingsOnlyFlowWhileMeasuring) {
-    backend->bluetooth().advertise(u"QTV01000500005025 30");
+    backend->bluetooth().advertise(u"QTV01000050005025 30");
     backend->run_for(200ms);
     EXPECT_NE(page->TboxQtv1->Text(), u"0.05");
     page->btnMsr->Press();
-    backend->bluetooth().advertise(u"QTV01000500005025 30");
+    backend->bluetooth().advertise(u"QTV01000050005025 30");
     backend->run_for(200ms);
     EXPECT_EQ(page->TboxQtv1->Text(), u"0.05");
     EXPECT_EQ(page->TboxQtv2->Text(), u"0.50");

@@ -81,7 +81,6 @@ TEST_F(Ticks, DisplayTable) {
         EXPECT_EQ(page->BBL2BB->Margin(), (Thickness{303, 450.0 - c.p, 0, 0}));
         EXPECT_EQ(page->iQtvValx, c.reading);
         EXPECT_EQ(page->iQtvValy, c.reading);
-        EXPECT_TRUE(page->RxNob[0] && page->RxNob[1]);
     }
 }
 
@@ -92,6 +91,7 @@ TEST_F(Ticks, OnlyTheLastReadingOfATickIsShownAndBuffersAreEmptied) {
     backend->run_for(200ms);
     EXPECT_EQ(page->TboxQtv1->Text(), u"0.20");
     EXPECT_EQ(page->TboxQtv2->Text(), u"0.30");
+    EXPECT_TRUE(page->RxNob[0] && page->RxNob[1]);
     {
         std::lock_guard lock(page->shared_mutex);
         EXPECT_EQ(page->sLevel_Therme[0][0], u" ");
@@ -206,10 +206,14 @@ TEST_F(Ticks, EachAxisIsJudgedByItsOwnMark) {
 TEST_F(Ticks, StandbyTicksChangeNothingAndKeepTheMarks) {
     page->RxNob = {true, false};
     auto text = page->TboxQtv2->Text();
+    auto link = page->imgDenpa1->SourceUri();
+    auto margin = page->BBL2TL->Margin();
     backend->run_for(4000ms);
     EXPECT_TRUE(page->RxNob[0]);
+    EXPECT_FALSE(page->RxNob[1]);
     EXPECT_EQ(page->TboxQtv2->Text(), text);
-    EXPECT_EQ(page->imgDenpa1->SourceUri(), std::u16string());
+    EXPECT_EQ(page->imgDenpa1->SourceUri(), link);
+    EXPECT_EQ(page->BBL2TL->Margin(), margin);
 }
 
 // A row's text and value must be read as one pair: interleave names without tilt (the empty
