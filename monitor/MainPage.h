@@ -209,7 +209,42 @@ public:
     // One axis of the display step: row of the sample buffers, its value text, raw field, zero row.
     void ShowAxis(int row, platform::ui::TextBlock& valueText, std::int32_t& raw);
     // [SettingsDivisionSensorIdZeroCapture]
+private:
+    // The zero elements, keys and fields of one axis: the X and Y zero routines are twins over it.
+    struct ZeroAxis {
+        int number; // 1 for X, 2 for Y, as SelfZeroCalc takes it
+        int row;    // of iSelfZero
+        std::u16string_view key;
+        std::u16string_view forward_name, reversed_name;
+        std::shared_ptr<platform::ui::Button> MainPage::*forward_button;
+        std::shared_ptr<platform::ui::Button> MainPage::*reversed_button;
+        std::shared_ptr<platform::ui::Button> MainPage::*set_clear_button;
+        std::shared_ptr<platform::ui::TextBlock> MainPage::*forward_label;
+        std::shared_ptr<platform::ui::TextBlock> MainPage::*reversed_label;
+        std::shared_ptr<platform::ui::TextBlock> MainPage::*offset_label;
+        std::shared_ptr<platform::ui::TextBlock> MainPage::*offset_copy;
+        std::shared_ptr<platform::ui::TextBlock> MainPage::*value_text;
+        std::int32_t MainPage::*raw_reading;
+    };
+    static const ZeroAxis zeroAxisX;
+    static const ZeroAxis zeroAxisY;
+    void SelfZeroCalcAxis(const ZeroAxis& axis);
+    void SelfZeroShow(const ZeroAxis& axis);
+    void SelfZeroSetClr(const ZeroAxis& axis);
+    void SelfZero_EnChk(const ZeroAxis& axis);
+    fire_and_forget SelfZeroCapture(IInspectable sender, ZeroAxis axis);
+    void HookWatcherEvents();
+
+public:
     // [LogFile]
+private:
+    // Saves run one after another: each waits until the save before it has written, or will not
+    // write any more, so overlapping saves land in the order they started and none rewrites the file
+    // from a text read before the other's record was in it. Message boxes are not waited for.
+    std::optional<platform::AsyncAction> saveLanded; // of the newest save
+    std::optional<platform::AsyncAction> writeTicket; // from a save to the write step it starts
+
+public:
     // [Construction]
 };
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "monitor/MainPage.h"
-#include "platform/appmodel/Application.h"
 #include "platform/testing/TestBackend.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +47,7 @@ protected:
     }
 
     // The page goes before the backend whose services it uses. Waits still open (a capture's
-    // delays, messages) are run out first so no coroutine is left suspended, and the page's hooks
-    // on the process-wide application object are taken off so a later test's suspension does not
-    // reach a page that is gone.
+    // delays, messages) are run out first, so no coroutine is left suspended for ever.
     void stop() {
         if (backend && page) {
             for (int round = 0; round < 14; ++round) {
@@ -58,9 +55,6 @@ protected:
                 }
                 backend->run_for(std::chrono::milliseconds(500));
             }
-            auto& app = platform::appmodel::Application::Current();
-            app.Suspending(page->suspendingToken);
-            app.Resuming(page->resumingToken);
         }
         if (backend)
             backend->pump();
