@@ -241,7 +241,7 @@ private:
     // Saves run one after another: each waits until the save before it has written, or will not
     // write any more, so overlapping saves land in the order they started and none rewrites the file
     // from a text read before the other's record was in it. Message boxes are not waited for.
-    std::optional<platform::AsyncAction> saveLanded; // of the newest save
+    std::optional<platform::AsyncAction> saveLanded;  // of the newest save
     std::optional<platform::AsyncAction> writeTicket; // from a save to the write step it starts
 
 public:

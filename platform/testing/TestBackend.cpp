@@ -424,8 +424,12 @@ std::filesystem::path make_temp_dir() {
 } // namespace
 
 TestBackend::TestBackend(std::shared_ptr<MemorySettings> settings)
-    : settings_(std::move(settings)), temp_dir_(make_temp_dir()) {
-    std::filesystem::create_directories(temp_dir_ / "data");
+    : TestBackend(std::move(settings), std::filesystem::path()) {}
+
+TestBackend::TestBackend(std::shared_ptr<MemorySettings> settings, std::filesystem::path shared_data_dir)
+    : settings_(std::move(settings)), temp_dir_(make_temp_dir()),
+      data_dir_(shared_data_dir.empty() ? temp_dir_ / "data" : std::move(shared_data_dir)) {
+    std::filesystem::create_directories(data_dir_);
     std::filesystem::create_directories(temp_dir_ / "Documents");
     Backend b;
     b.ui = &ui_;
@@ -435,8 +439,9 @@ TestBackend::TestBackend(std::shared_ptr<MemorySettings> settings)
     b.dialogs = &dialogs_;
     b.picker = &picker_;
     b.workers = &workers_;
+    b.app = &app_;
     b.locations.package_dir = source_package_dir();
-    b.locations.data_dir = temp_dir_ / "data";
+    b.locations.data_dir = data_dir_;
     b.locations.documents_dir = temp_dir_ / "Documents";
     install_backend(b);
 }

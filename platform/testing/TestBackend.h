@@ -5,6 +5,7 @@
 
 #include "platform/Backend.h"
 #include "platform/bluetooth/AdvertisementSource.h"
+#include "platform/testing/TestApplicationHost.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -189,10 +190,12 @@ private:
 };
 
 // Owns one of each service and installs them as the backend. Settings can be shared between two
-// backends so a second page sees what the first stored, as after a restart.
+// backends so a second page sees what the first stored, as after a restart; so can the data folder
+// (where the access list lives), which stays with the backend that made it.
 class TestBackend {
 public:
     explicit TestBackend(std::shared_ptr<MemorySettings> settings = std::make_shared<MemorySettings>());
+    TestBackend(std::shared_ptr<MemorySettings> settings, std::filesystem::path shared_data_dir);
     ~TestBackend();
 
     TestUiLoop& ui() { return ui_; }
@@ -203,7 +206,9 @@ public:
     ScriptedDialogs& dialogs() { return dialogs_; }
     ScriptedPicker& picker() { return picker_; }
     TestWorkers& workers() { return workers_; }
+    TestApplicationHost& app() { return app_; }
     const std::filesystem::path& temp_dir() const { return temp_dir_; }
+    const std::filesystem::path& data_dir() const { return data_dir_; }
 
     // Runs the UI queue and waits for file work until both are idle.
     void pump();
@@ -220,6 +225,8 @@ private:
     ScriptedPicker picker_;
     TestWorkers workers_;
     std::filesystem::path temp_dir_;
+    std::filesystem::path data_dir_;
+    TestApplicationHost app_;
 };
 
 } // namespace platform::testing

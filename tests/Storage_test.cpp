@@ -1,0 +1,521 @@
+// Storage services on real files: text forms, the content replacement that cannot tear a file, file
+// reads and writes through the workers, the access list and the picker.
+// SPDX-License-Identifier: MIT
+#include "TempFiles.h"
+
+#include "platform/storage/FileIO.h"
+#include "platform/storage/FileOpenPicker.h"
+#include "platform/storage/StorageApplicationPermissions.h"
+#include "platform/testing/TestBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+using namespace platform::storage;
+using platform::testing::MemorySettings;
+using platform::testing::TestBackend;
+using testfiles::mode_of;
+using testfiles::names_in;
+using testfiles::read_bytes;
+using testfiles::set_mode;
+using testfiles::write_bytes;
+
+// --- Text forms ----------------------------------------------------------------------------------
+
+TEST(TextForms, DecodesUtf8AndUtf16AnnouncedByABom) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string text;
+    } cases[] = {
+        {"empty", "", u""},
+        {"ASCII", "TimeStamp,X_Val\n", u"TimeStamp,X_Val\n"},
+        {"UTF-8 Japanese", "\xE6\xB8\xA9\xE5\xBA\xA6", u"温度"},
+        {"UTF-8 with BOM drops it",
+         "\xEF\xBB\xBF"
+         "a\n",
+         u"a\n"},
+        {"only a BOM", "\xEF\xBB\xBF", u""},
+        {"UTF-8 four bytes", "\xF0\x9F\x98\x80", u"\U0001F600"},
+        {"UTF-8 highest code point", "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+        {"a second BOM is content", "\xEF\xBB\xBF\xEF\xBB\xBF", u"\uFEFF"},
+        {"UTF-16 LE",
+         std::string("\xFF\xFE"
+                     "a\0\x29\x6E",
+                     6),
+         u"a\u6E29"},
+        {"UTF-16 BE", std::string("\xFE\xFF\0a\x6E\x29", 6), u"a\u6E29"},
+        {"UTF-16 LE surrogate pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), u"\U0001F600"},
+        {"NUL is text", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+    };
+    for (const auto& c : cases) {
+        const auto text = text::decode_file_text(c.bytes);
+        ASSERT_TRUE(text.has_value()) << c.name;
+        EXPECT_EQ(*text, c.text) << c.name;
+    }
+}
+
+TEST(TextForms, RefusesContentThatIsNoValidText) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"Latin-1 byte", "caf\xE9"},
+        {"stray continuation byte", "a\x80"},
+        {"overlong two bytes", "\xC0\x80"},
+        {"overlong three bytes", "\xE0\x80\x80"},
+        {"overlong four bytes", "\xF0\x80\x80\x80"},
+        {"encoded surrogate", "\xED\xA0\x80"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80"},
+        {"truncated sequence at the end", "ok\xE3\x81"},
+        {"invalid after a BOM", "\xEF\xBB\xBF\xFF"},
+        {"UTF-16 of odd length", std::string("\xFF\xFE"
+                                             "a\0b",
+                                             5)},
+        {"UTF-16 lone high surrogate", std::string("\xFF\xFE\x3D\xD8"
+                                                   "a\0",
+                                                   6)},
+        {"UTF-16 lone low surrogate", std::string("\xFE\xFF\xDE\x00", 4)},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(text::decode_file_text(c.bytes).has_value()) << c.name;
+}
+
+TEST(TextForms, EncodesUtf8WithoutBom) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        std::string bytes;
+    } cases[] = {
+        {"ASCII", u"a,b\n", "a,b\n"},
+        {"two and three bytes", u"\u00E9\u6E29", "\xC3\xA9\xE6\xB8\xA9"},
+        {"surrogate pair", u"\U0001F600", "\xF0\x9F\x98\x80"},
+        {"lone high surrogate", std::u16string(1, char16_t(0xD800)) + u"a",
+         "\xEF\xBF\xBD"
+         "a"},
+        {"lone low surrogate at the end", u"a" + std::u16string(1, char16_t(0xDC00)), "a\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::encode_utf8(c.text), c.bytes) << c.name;
+        EXPECT_EQ(text::decode_file_text(c.bytes), text::decode_utf8(c.bytes)) << c.name;
+    }
+}
+
+TEST(TextForms, NamesWithBadBytesStillShow) {
+    EXPECT_EQ(text::decode_utf8_lossy("a\xFF"
+                                      "b\xE3\x81"),
+              u"a\uFFFDb\uFFFD\uFFFD");
+    EXPECT_EQ(StorageFile("/tmp/x\xFF/Tarvolk-G_Log.csv").Name(), u"Tarvolk-G_Log.csv");
+    EXPECT_EQ(StorageFile("/tmp/\xE6\xB8\xA9/a.csv").Path(), u"/tmp/温/a.csv");
+}
+
+// --- Replacing a file's content ------------------------------------------------------------------
+
+class ReplaceContentTest : public ::testing::Test {
+protected:
+    testfiles::TempFolder folder;
+    const std::string old_content = "TimeStamp,X_Val,Y_Val,Temp\nold record\n";
+};
+
+TEST_F(ReplaceContentTest, ReplacesTheWholeContentAndKeepsThePermissionBits) {
+    for (unsigned mode : {0644u, 0600u, 0664u, 0604u, 0200u}) {
+        const auto log = folder / "log.csv";
+        write_bytes(log, old_content);
+        set_mode(log, mode);
+        const auto before = identity_of(log);
+
+        const auto replaced = files::replace_content(log, "new");
+
+        EXPECT_EQ(read_bytes(log), "new") << std::oct << mode;
+        EXPECT_EQ(mode_of(log), mode) << std::oct << mode;
+        EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"log.csv"}) << "temporary file left";
+        EXPECT_EQ(replaced.before, before);
+        EXPECT_EQ(identity_of(log), replaced.after);
+        EXPECT_NE(replaced.before, replaced.after) << "the content comes through a new file";
+        std::filesystem::remove(log);
+    }
+}
+
+TEST_F(ReplaceContentTest, ALinkStaysALinkAndItsTargetIsReplaced) {
+    std::filesystem::create_directories(folder / "real");
+    const auto target = folder / "real" / "log.csv";
+    write_bytes(target, old_content);
+    set_mode(target, 0640);
+    const auto link = folder / "link.csv";
+    const auto link_to_link = folder / "link2.csv";
+    std::filesystem::create_symlink("real/log.csv", link);
+    std::filesystem::create_symlink("link.csv", link_to_link);
+
+    const auto replaced = files::replace_content(link_to_link, "new");
+
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::is_symlink(link_to_link));
+    EXPECT_EQ(std::filesystem::read_symlink(link), "real/log.csv");
+    EXPECT_EQ(read_bytes(target), "new");
+    EXPECT_EQ(mode_of(target), 0640u);
+    EXPECT_EQ(replaced.target, std::filesystem::canonical(target));
+    EXPECT_EQ(names_in(folder / "real"), std::vector<std::string>{"log.csv"});
+}
+
+// Every refusal leaves the old content byte for byte, the mode as it was and no temporary file.
+TEST_F(ReplaceContentTest, ARefusedOrBrokenWriteLeavesTheFileAsItWas) {
+    struct Case {
+        const char* name;
+        unsigned file_mode;
+        unsigned folder_mode;
+        bool unprivileged; // permission checks as a plain user also when run as root
+        rlim_t size_limit; // 0: none
+        bool foreign_file; // the file belongs to someone else: only a root run can set that up
+    } cases[] = {
+        {"read-only file", 0444, 0755, false, 0, false},
+        {"read-only file for a plain user", 0444, 0755, true, 0, false},
+        {"folder refuses the temporary file", 0666, 0555, true, 0, false},
+        {"temporary file cannot be completed", 0644, 0755, false, 4096, false},
+        // The folder would let the rename through; only the file's own refusal stops it.
+        {"file the writer may not write, in an open folder", 0644, 0777, true, 0, true},
+    };
+    const std::string big(16384, 'x');
+    for (const auto& c : cases) {
+        if (c.foreign_file && ::geteuid() != 0)
+            continue;
+        const auto dir = folder / "case";
+        std::filesystem::create_directories(dir);
+        const auto log = dir / "log.csv";
+        write_bytes(log, old_content);
+        set_mode(log, c.file_mode);
+        set_mode(dir, c.folder_mode);
+        {
+            std::optional<testfiles::UnprivilegedFiles> plain;
+            if (c.unprivileged)
+                plain.emplace();
+            std::optional<testfiles::FileSizeLimit> limit;
+            if (c.size_limit)
+                limit.emplace(c.size_limit);
+            EXPECT_THROW(files::replace_content(log, big), std::system_error) << c.name;
+        }
+        set_mode(dir, 0755);
+        EXPECT_EQ(read_bytes(log), old_content) << c.name;
+        EXPECT_EQ(mode_of(log), c.file_mode) << c.name;
+        EXPECT_EQ(names_in(dir), std::vector<std::string>{"log.csv"}) << c.name;
+        std::filesystem::remove_all(dir);
+    }
+}
+
+TEST_F(ReplaceContentTest, NothingIsCreatedWhereNoFileIs) {
+    EXPECT_THROW(files::replace_content(folder / "missing.csv", "new"), std::system_error);
+    std::filesystem::create_symlink("missing.csv", folder / "dangling.csv");
+    EXPECT_THROW(files::replace_content(folder / "dangling.csv", "new"), std::system_error);
+    std::filesystem::create_directories(folder / "dir.csv");
+    EXPECT_THROW(files::replace_content(folder / "dir.csv", "new"), std::system_error);
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"dangling.csv", "dir.csv"}));
+}
+
+TEST_F(ReplaceContentTest, WriteOrCreateMakesAPrivateNewFileAndReplacesAnOldOne) {
+    const auto path = folder / "data" / "sub" / "list";
+    files::write_or_create(path, "one", 0600);
+    EXPECT_EQ(read_bytes(path), "one");
+    EXPECT_EQ(mode_of(path), 0600u);
+    set_mode(path, 0640);
+    files::write_or_create(path, "two", 0600);
+    EXPECT_EQ(read_bytes(path), "two");
+    EXPECT_EQ(mode_of(path), 0640u) << "an existing file keeps its mode";
+    EXPECT_EQ(names_in(folder / "data" / "sub"), std::vector<std::string>{"list"});
+}
+
+// --- Services on the testing backend -------------------------------------------------------------
+
+template <typename T> struct Outcome {
+    bool done = false;
+    bool resumed_on_ui = false;
+    std::optional<T> value;
+    std::string error;
+};
+
+template <typename T>
+platform::fire_and_forget await_on_ui(platform::AsyncOperation<T> operation,
+                                      std::shared_ptr<Outcome<T>> out) {
+    try {
+        out->value = co_await operation;
+    } catch (const std::exception& e) {
+        out->error = std::string("failed: ") + e.what();
+    }
+    out->resumed_on_ui = platform::backend().ui->is_ui_thread();
+    out->done = true;
+}
+
+platform::fire_and_forget await_on_ui(platform::AsyncAction action, std::shared_ptr<Outcome<bool>> out) {
+    try {
+        co_await action;
+        out->value = true;
+    } catch (const std::exception& e) {
+        out->error = std::string("failed: ") + e.what();
+    }
+    out->resumed_on_ui = platform::backend().ui->is_ui_thread();
+    out->done = true;
+}
+
+// A backend whose data folder, like the files, belongs to the test, so a second backend can find
+// what the first stored.
+class StorageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(docs());
+        start();
+    }
+    void TearDown() override { backend.reset(); }
+
+    void start() {
+        backend.reset();
+        backend = std::make_unique<TestBackend>(std::make_shared<MemorySettings>(), folder / "data");
+    }
+    std::filesystem::path docs() const { return folder / "docs"; }
+    std::shared_ptr<StorageFile> file_with(const std::string& name, const std::string& bytes) {
+        write_bytes(docs() / name, bytes);
+        return std::make_shared<StorageFile>(docs() / name);
+    }
+
+    // Awaits from the UI thread as the page does; the result arrives through the UI queue.
+    template <typename Operation> auto settle(Operation operation) {
+        using Value = std::conditional_t<std::is_same_v<Operation, platform::AsyncAction>, bool,
+                                         decltype(operation.get())>;
+        auto out = std::make_shared<Outcome<Value>>();
+        await_on_ui(operation, out);
+        backend->pump();
+        EXPECT_TRUE(out->done);
+        EXPECT_TRUE(out->resumed_on_ui);
+        return *out;
+    }
+    std::optional<std::filesystem::path> reopen(const std::u16string& token) {
+        auto out = settle(StorageApplicationPermissions::MostRecentlyUsedList().GetFileAsync(token));
+        if (!out.value || !*out.value)
+            return std::nullopt;
+        return (*out.value)->native_path();
+    }
+    std::u16string add(const std::shared_ptr<StorageFile>& file) {
+        return StorageApplicationPermissions::MostRecentlyUsedList().Add(file, u"Logfile_mru");
+    }
+    std::vector<AccessListEntry> list_entries() const {
+        return access_list::parse(read_bytes(access_list::file_in(folder / "data")));
+    }
+
+    testfiles::TempFolder folder;
+    std::unique_ptr<TestBackend> backend;
+};
+
+TEST_F(StorageTest, ReadTextRunsOnAWorkerAndResumesOnTheUiThread) {
+    auto file = file_with("log.csv", "\xEF\xBB\xBF"
+                                     "TimeStamp\n\xE6\xB8\xA9\n");
+    auto out = std::make_shared<Outcome<std::u16string>>();
+    testfiles::WorkerHold hold(backend->workers());
+    await_on_ui(FileIO::ReadTextAsync(file), out);
+    hold.release();
+    backend->workers().wait_idle();
+    EXPECT_FALSE(out->done) << "the awaiting handler resumes only through the UI queue";
+    backend->pump();
+    ASSERT_TRUE(out->done);
+    EXPECT_TRUE(out->resumed_on_ui);
+    EXPECT_EQ(out->value, u"TimeStamp\n温\n") << out->error;
+}
+
+TEST_F(StorageTest, ReadTextFailsForWhatIsNoReadableText) {
+    write_bytes(docs() / "invalid.csv", "TimeStamp\n\xFF\xFF\n");
+    std::filesystem::create_directories(docs() / "folder.csv");
+    for (const char* name : {"invalid.csv", "missing.csv", "folder.csv"}) {
+        auto out = settle(FileIO::ReadTextAsync(std::make_shared<StorageFile>(docs() / name)));
+        EXPECT_FALSE(out.value.has_value()) << name;
+        EXPECT_FALSE(out.error.empty()) << name;
+    }
+}
+
+TEST_F(StorageTest, WriteTextWritesUtf8WithoutBomOverAnyTextForm) {
+    // A UTF-16 log written by another program comes back as UTF-8.
+    auto file = file_with("log.csv", std::string("\xFF\xFE"
+                                                 "a\0\n\0",
+                                                 6));
+    auto out = settle(FileIO::WriteTextAsync(file, u"温度,２３\n"));
+    EXPECT_TRUE(out.value.has_value()) << out.error;
+    EXPECT_EQ(read_bytes(file->native_path()), "\xE6\xB8\xA9\xE5\xBA\xA6,\xEF\xBC\x92\xEF\xBC\x93\n");
+    auto back = settle(FileIO::ReadTextAsync(file));
+    EXPECT_EQ(back.value, u"温度,２３\n");
+}
+
+TEST_F(StorageTest, ARefusedWriteFailsAndLeavesTheFile) {
+    auto file = file_with("log.csv", "old\n");
+    set_mode(file->native_path(), 0444);
+    auto out = settle(FileIO::WriteTextAsync(file, u"new\n"));
+    EXPECT_FALSE(out.value.has_value());
+    EXPECT_EQ(read_bytes(file->native_path()), "old\n");
+}
+
+TEST_F(StorageTest, EveryTokenReopensItsFile) {
+    auto file = file_with("Tarvolk-G_Log.csv", "h\n");
+    const auto first = add(file);
+    const auto second = add(file);
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(reopen(first), file->native_path());
+    EXPECT_EQ(reopen(second), file->native_path());
+    EXPECT_FALSE(reopen(u"unknown").has_value());
+    EXPECT_FALSE(reopen(u"").has_value());
+}
+
+TEST_F(StorageTest, ATokenOutlivesTheBackendThatMadeIt) {
+    auto file = file_with("Tarvolk-G_Log.csv", "h\n");
+    const auto token = add(file);
+    start(); // a later run: fresh services, same data folder
+    EXPECT_EQ(reopen(token), file->native_path());
+}
+
+TEST_F(StorageTest, ATokenFollowsARenameWithinItsFolder) {
+    auto file = file_with("Tarvolk-G_Log.csv", "h\n");
+    const auto token = add(file);
+    std::filesystem::rename(file->native_path(), docs() / "renamed.csv");
+    EXPECT_EQ(reopen(token), docs() / "renamed.csv");
+
+    // A write gives the content a new inode; the list follows it, so a later rename is found too.
+    auto renamed = std::make_shared<StorageFile>(docs() / "renamed.csv");
+    EXPECT_TRUE(settle(FileIO::WriteTextAsync(renamed, u"new\n")).value.has_value());
+    std::filesystem::rename(docs() / "renamed.csv", docs() / "again.csv");
+    EXPECT_EQ(reopen(token), docs() / "again.csv");
+    start();
+    EXPECT_EQ(reopen(token), docs() / "again.csv") << "the new place is remembered";
+}
+
+TEST_F(StorageTest, AFileReplacedUnderItsNameIsReopenedByName) {
+    auto file = file_with("Tarvolk-G_Log.csv", "h\n");
+    const auto token = add(file);
+    // Another program saves through a rename of its own: same name, new inode, old one gone.
+    write_bytes(docs() / "other-program.tmp", "edited\n");
+    std::filesystem::rename(docs() / "other-program.tmp", file->native_path());
+    EXPECT_EQ(reopen(token), file->native_path());
+}
+
+// What the list does not follow: moves out of the folder, a renamed folder, a deleted file.
+TEST_F(StorageTest, ATokenFailsOnceItsFileIsOutOfReach) {
+    struct Case {
+        const char* name;
+        void (*lose)(const std::filesystem::path& docs);
+    } cases[] = {
+        {"deleted",
+         [](const auto& d) {
+             std::filesystem::remove(d / "Tarvolk-G_Log.csv");
+         }},
+        {"moved to another folder",
+         [](const auto& d) {
+             std::filesystem::create_directories(d / "elsewhere");
+             std::filesystem::rename(d / "Tarvolk-G_Log.csv", d / "elsewhere" / "Tarvolk-G_Log.csv");
+         }},
+        {"its folder renamed",
+         [](const auto& d) {
+             std::filesystem::rename(d, d.parent_path() / "docs-renamed");
+         }},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(docs());
+        std::filesystem::remove_all(folder / "docs-renamed");
+        std::filesystem::create_directories(docs());
+        const auto token = add(file_with("Tarvolk-G_Log.csv", "h\n"));
+        c.lose(docs());
+        auto out = settle(StorageApplicationPermissions::MostRecentlyUsedList().GetFileAsync(token));
+        EXPECT_FALSE(out.value.has_value()) << c.name;
+        EXPECT_FALSE(out.error.empty()) << c.name;
+    }
+}
+
+TEST_F(StorageTest, TheListKeepsTheMostRecentlyUsedTwentyFive) {
+    std::vector<std::u16string> tokens;
+    for (int i = 0; i < 25; ++i)
+        tokens.push_back(add(file_with("f" + std::to_string(i), "x")));
+    // Reopening the oldest makes it the most recently used.
+    EXPECT_TRUE(reopen(tokens[0]).has_value());
+    tokens.push_back(add(file_with("f25", "x")));
+
+    EXPECT_EQ(list_entries().size(), access_list::max_entries);
+    EXPECT_TRUE(reopen(tokens[0]).has_value()) << "the entry in use stays";
+    EXPECT_FALSE(reopen(tokens[1]).has_value()) << "the least recently used is dropped";
+    EXPECT_TRUE(reopen(tokens[25]).has_value());
+}
+
+TEST_F(StorageTest, TheListFileIsPrivateAndHoldsNothingButTheList) {
+    add(file_with("Tarvolk-G_Log.csv", "h\n"));
+    const auto list = access_list::file_in(folder / "data");
+    EXPECT_EQ(mode_of(list), 0600u);
+    EXPECT_EQ(names_in(folder / "data"), std::vector<std::string>{list.filename().string()});
+    const auto entries = list_entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].metadata, u"Logfile_mru");
+    EXPECT_EQ(entries[0].path, docs() / "Tarvolk-G_Log.csv");
+}
+
+TEST_F(StorageTest, ADamagedListLosesItsEntriesButTakesNewOnes) {
+    const auto token = add(file_with("Tarvolk-G_Log.csv", "h\n"));
+    write_bytes(access_list::file_in(folder / "data"), "\x01garbage\n\xFF\xFE");
+    EXPECT_FALSE(reopen(token).has_value());
+    const auto fresh = add(std::make_shared<StorageFile>(docs() / "Tarvolk-G_Log.csv"));
+    EXPECT_EQ(reopen(fresh), docs() / "Tarvolk-G_Log.csv");
+}
+
+TEST(AccessListFormat, RoundTripsAnyPathAndSkipsDamagedLines) {
+    const std::vector<AccessListEntry> entries = {
+        {u"A1", "/home/u/Tarvolk-G_Log.csv", {1, 2}, u"Logfile_mru"},
+        {u"B2",
+         "/odd/tab\there/new\nline/back\\slash/cr\r.csv",
+         {18446744073709551615ull, 7},
+         u"meta\tdata\n温"},
+        {u"C3", std::string("/bytes/\xFF\xFE.csv"), {0, 0}, u""},
+    };
+    const auto text = access_list::format(entries);
+    EXPECT_EQ(access_list::parse(text), entries);
+
+    struct Case {
+        const char* name;
+        std::string line;
+    } damaged[] = {
+        {"too few fields", "T\t1\t2\t/p\n"},         {"too many fields", "T\t1\t2\t/p\tm\textra\n"},
+        {"empty token", "\t1\t2\t/p\tm\n"},          {"device not a number", "T\tx\t2\t/p\tm\n"},
+        {"negative inode", "T\t1\t-2\t/p\tm\n"},     {"unknown escape", "T\t1\t2\t/p\\q\tm\n"},
+        {"escape at the end", "T\t1\t2\t/p\\\tm\n"}, {"empty path", "T\t1\t2\t\tm\n"},
+    };
+    for (const auto& c : damaged)
+        EXPECT_EQ(access_list::parse(text + c.line), entries) << c.name;
+    EXPECT_TRUE(access_list::parse("another version\n" + text.substr(text.find('\n') + 1)).empty());
+}
+
+TEST_F(StorageTest, ThePickerStartsInDocumentsAndCancelGivesNoFile) {
+    FileOpenPicker picker;
+    picker.SuggestedStartLocation(PickerLocationId::DocumentsLibrary);
+    picker.FileTypeFilter().push_back(u"*");
+
+    auto chosen = std::make_shared<Outcome<std::shared_ptr<StorageFile>>>();
+    await_on_ui(picker.PickSingleFileAsync(), chosen);
+    ASSERT_TRUE(backend->picker().is_open());
+    backend->picker().answer(docs() / "Tarvolk-G_Log.csv");
+    backend->pump();
+    ASSERT_TRUE(chosen->done && chosen->value && *chosen->value);
+    EXPECT_TRUE(chosen->resumed_on_ui);
+    EXPECT_EQ((*chosen->value)->Name(), u"Tarvolk-G_Log.csv");
+    EXPECT_EQ((*chosen->value)->native_path(), docs() / "Tarvolk-G_Log.csv");
+
+    backend->picker().script(std::nullopt);
+    auto cancelled = settle(picker.PickSingleFileAsync());
+    ASSERT_TRUE(cancelled.value.has_value());
+    EXPECT_EQ(*cancelled.value, nullptr);
+
+    const auto requests = backend->picker().requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].start_folder, backend->temp_dir() / "Documents");
+    EXPECT_EQ(requests[0].type_filter, std::vector<std::u16string>{u"*"});
+
+    backend->picker().script(std::nullopt);
+    settle(FileOpenPicker().PickSingleFileAsync());
+    EXPECT_TRUE(backend->picker().requests().back().start_folder.empty()) << "no suggestion, no folder";
+}
+
+} // namespace
