@@ -1,0 +1,86 @@
+// Resolution of package addresses against the backend's package folder.
+// SPDX-License-Identifier: MIT
+#include "platform/markup/PackageUri.h"
+
+#include "platform/Backend.h"
+#include "platform/markup/Utf8.h"
+
+#include <stdexcept>
+
+namespace platform::markup {
+
+namespace {
+
+constexpr std::u16string_view kScheme = u"ms-appx:";
+constexpr std::u16string_view kRoot = u"ms-appx:///";
+
+bool starts_with_ignoring_case(std::u16string_view text, std::u16string_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char16_t a = text[i], b = prefix[i];
+        if (a >= u'A' && a <= u'Z')
+            a = static_cast<char16_t>(a - u'A' + u'a');
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+bool has_scheme(std::u16string_view address) {
+    // A scheme is letters, digits, "+", "-" or "." before the first ":", ahead of any "/".
+    auto colon = address.find(u':');
+    auto slash = address.find(u'/');
+    return colon != std::u16string_view::npos && colon > 0 &&
+           (slash == std::u16string_view::npos || colon < slash);
+}
+
+std::string describe(std::u16string_view address) {
+    return "\"" + to_utf8(address) + "\"";
+}
+
+// The path inside the package, checked not to climb out of it.
+std::filesystem::path package_relative(std::u16string_view address, std::u16string_view path) {
+    auto normal = std::filesystem::path(to_utf8(path)).lexically_normal();
+    if (normal.empty() || normal == "." || *normal.begin() == "..")
+        throw std::invalid_argument("package address " + describe(address) + " names no file in the package");
+    return normal;
+}
+
+} // namespace
+
+std::filesystem::path resolve_package_uri(std::u16string_view address) {
+    if (!starts_with_ignoring_case(address, kRoot))
+        throw std::invalid_argument("not a package address: " + describe(address));
+    return backend().locations.package_dir / package_relative(address, address.substr(kRoot.size()));
+}
+
+std::u16string absolute_package_uri(std::u16string_view address, std::u16string_view base) {
+    if (starts_with_ignoring_case(address, kScheme)) {
+        if (!starts_with_ignoring_case(address, kRoot))
+            throw std::invalid_argument("not a package address: " + describe(address));
+        package_relative(address, address.substr(kRoot.size()));
+        return std::u16string(address);
+    }
+    if (has_scheme(address))
+        throw std::invalid_argument("not a package address: " + describe(address));
+
+    std::u16string joined;
+    if (address.starts_with(u'/')) {
+        joined = address.substr(1);
+    } else {
+        if (!starts_with_ignoring_case(base, kRoot))
+            throw std::invalid_argument("no package address to resolve " + describe(address) + " against");
+        auto base_path = base.substr(kRoot.size());
+        auto folder_end = base_path.rfind(u'/');
+        joined = folder_end == std::u16string_view::npos
+                     ? std::u16string()
+                     : std::u16string(base_path.substr(0, folder_end + 1));
+        joined += address;
+    }
+    auto inside = package_relative(address, joined);
+    auto text = from_utf8(inside.generic_string());
+    return std::u16string(kRoot) + (text ? *text : joined);
+}
+
+} // namespace platform::markup

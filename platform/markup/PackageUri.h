@@ -1,0 +1,21 @@
+// Package addresses ("ms-appx:///...") and the files they name in the package folder.
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform::markup {
+
+// The file that a package address names: "ms-appx:///images/a.png" is images/a.png in the
+// backend's package folder. Any other address throws std::invalid_argument.
+std::filesystem::path resolve_package_uri(std::u16string_view address);
+
+// `address` as an absolute package address. A package address stays as it is; a relative one is
+// taken from the folder of `base` (itself a package address), a rooted one ("/images/a.png") from
+// the package root. Throws std::invalid_argument for another scheme or a path that leaves the
+// package.
+std::u16string absolute_package_uri(std::u16string_view address, std::u16string_view base);
+
+} // namespace platform::markup
