@@ -105,26 +105,24 @@ std::u16string format_hundredths(std::int32_t v) {
 
 std::u16string format_two_decimals_2int(double value) {
     char buffer[64];
-    auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed, 2);
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed, 2);
     std::string digits(buffer, ec == std::errc{} ? end : buffer);
-    // At least two digits before the point.
-    if (auto point = digits.find('.'); point == 1)
-        digits.insert(0, "0");
     bool zero = digits.find_first_not_of("0.") == std::string::npos;
-    if (value < 0 && !zero)
-        digits.insert(0, "-");
-    return ascii_to_u16(digits);
+    // At least two digits before the point; no sign on a value that rounds to zero.
+    std::string text = value < 0 && !zero ? "-" : "";
+    if (digits.find('.') == 1)
+        text += '0';
+    text += digits;
+    return ascii_to_u16(text);
 }
 
 std::u16string format_hundredths_short(std::int32_t v) {
     std::u16string text = format_hundredths(v);
-    while (text.back() == u'0')
-        text.pop_back();
-    if (text.back() == u'.')
-        text.pop_back();
-    if (text == u"-0")
-        text = u"0";
+    // "#0.00" always has a point, so trimming stops at it at the latest.
+    auto keep = text.find_last_not_of(u'0');
+    if (text[keep] == u'.')
+        --keep;
+    text.resize(keep + 1);
     return text;
 }
 
