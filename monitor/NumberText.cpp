@@ -105,7 +105,8 @@ std::u16string format_hundredths(std::int32_t v) {
 
 std::u16string format_two_decimals_2int(double value) {
     char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed, 2);
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed, 2);
     std::string digits(buffer, ec == std::errc{} ? end : buffer);
     bool zero = digits.find_first_not_of("0.") == std::string::npos;
     // At least two digits before the point; no sign on a value that rounds to zero.

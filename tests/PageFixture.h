@@ -85,7 +85,9 @@ protected:
         return {};
     }
 
-    std::optional<std::u16string> stored(const std::u16string& key) const { return backend->settings().get(key); }
+    std::optional<std::u16string> stored(const std::u16string& key) const {
+        return backend->settings().get(key);
+    }
 
     // A 20-character sensor name: ID, X and Y tilt fields in 0.01 mm/m, temperature 25.3, battery
     // good.
