@@ -1,0 +1,503 @@
+// Builds widgets for the element tree, keeps them in step with it and forwards the user's input.
+// SPDX-License-Identifier: MIT
+#include "platform/qt/ElementRenderer.h"
+
+#include "platform/qt/ElementWidgets.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <vector>
+
+namespace platform::qt {
+
+namespace {
+
+// A radio button answers to a press anywhere in its box, as the markup's radio buttons do, not
+// only on its circle and caption.
+class BoxRadioButton final : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+QString to_qstring(const std::u16string& text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool is_auto(double length) {
+    return std::isnan(length);
+}
+
+// Whether the element's size follows from what it shows rather than from its parent or an
+// explicit length.
+bool sized_by_content(const ui::FrameworkElement& element) {
+    return (is_auto(element.Width()) && element.HorizontalAlignment() != ui::HorizontalAlignment::Stretch) ||
+           (is_auto(element.Height()) && element.VerticalAlignment() != ui::VerticalAlignment::Stretch);
+}
+
+Qt::Alignment text_alignment(ui::TextAlignment alignment) {
+    switch (alignment) {
+    case ui::TextAlignment::Center:
+        return Qt::AlignHCenter | Qt::AlignTop;
+    case ui::TextAlignment::Right:
+        return Qt::AlignRight | Qt::AlignTop;
+    case ui::TextAlignment::Left:
+        break;
+    }
+    return Qt::AlignLeft | Qt::AlignTop;
+}
+
+// One axis of the placement inside the parent's area: the margin gives the near edge; an element
+// with an explicit length keeps it; a stretching one without fills what the margins leave. A
+// stretching element with an explicit length keeps the margin's corner rather than being centred:
+// the markup places every element by its top-left corner.
+struct Span {
+    double start = 0, length = 0;
+};
+
+template <typename Align>
+Span place(double area_start, double area_length, double near_margin, double far_margin,
+           double explicit_length, double natural_length, Align alignment, Align stretch, Align center,
+           Align far) {
+    double available = std::max(0.0, area_length - near_margin - far_margin);
+    double length = !is_auto(explicit_length) ? explicit_length
+                    : alignment == stretch    ? available
+                                              : natural_length;
+    length = std::max(0.0, length);
+    double start = area_start + near_margin;
+    if (alignment == center)
+        start += (available - length) / 2;
+    else if (alignment == far)
+        start = area_start + area_length - far_margin - length;
+    return {start, length};
+}
+
+} // namespace
+
+ElementRenderer::ElementRenderer(UiLoop& ui, std::filesystem::path package_dir)
+    : ui_(ui), package_dir_(std::move(package_dir)) {
+    ui::set_element_observer(this);
+}
+
+ElementRenderer::~ElementRenderer() {
+    ui::set_element_observer(nullptr);
+    show(nullptr, nullptr);
+}
+
+void ElementRenderer::show(std::shared_ptr<ui::FrameworkElement> root, QWidget* host) {
+    if (root_) {
+        if (QWidget* old = widget_for(*root_)) {
+            forget(old);
+            delete old;
+        }
+    }
+    nodes_.clear();
+    owners_.clear();
+    root_ = std::move(root);
+    host_ = host;
+    if (!root_ || !host_)
+        return;
+    QWidget* widget = build(root_, host_);
+    layout(*root_);
+    widget->show();
+}
+
+void ElementRenderer::relayout() {
+    if (root_)
+        layout(*root_);
+}
+
+QWidget* ElementRenderer::widget_for(const ui::FrameworkElement& element) const {
+    auto it = nodes_.find(&element);
+    return it == nodes_.end() ? nullptr : it->second.data();
+}
+
+QSize ElementRenderer::natural_size() const {
+    if (!root_)
+        return {};
+    QSizeF size = desired_size(*root_);
+    const ui::Thickness& m = root_->Margin();
+    return QSize(static_cast<int>(std::ceil(size.width() + m.Left + m.Right)),
+                 static_cast<int>(std::ceil(size.height() + m.Top + m.Bottom)));
+}
+
+QWidget* ElementRenderer::build(const std::shared_ptr<ui::FrameworkElement>& element, QWidget* parent) {
+    QWidget* widget = nullptr;
+    if (std::dynamic_pointer_cast<ui::TextBlock>(element)) {
+        auto* label = new QLabel(parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(false);
+        widget = label;
+    } else if (auto box = std::dynamic_pointer_cast<ui::TextBox>(element)) {
+        auto* edit = new QLineEdit(parent);
+        if (box->MaxLength() > 0)
+            edit->setMaxLength(box->MaxLength());
+        // Only the user's edits come back: textEdited is not emitted for setText, so a text the
+        // logic sets is never echoed into the element a second time.
+        QObject::connect(edit, &QLineEdit::textEdited, edit,
+                         [weak = std::weak_ptr<ui::TextBox>(box)](const QString& text) {
+                             if (auto target = weak.lock())
+                                 target->Text(text.toStdU16String());
+                         });
+        widget = edit;
+    } else if (auto radio = std::dynamic_pointer_cast<ui::RadioButton>(element)) {
+        auto* button = new BoxRadioButton(parent);
+        // The element's group rule decides which button is checked; Qt's own exclusivity would
+        // fight it (and would let a click uncheck nothing but itself).
+        button->setAutoExclusive(false);
+        QObject::connect(
+            button, &QAbstractButton::clicked, button,
+            [weak = std::weak_ptr<ui::RadioButton>(radio), button = QPointer<QRadioButton>(button)] {
+                auto target = weak.lock();
+                if (!target)
+                    return;
+                target->Press();
+                // Qt toggled the widget by itself; the element holds the truth (a
+                // click on a checked button leaves it checked).
+                if (button) {
+                    QSignalBlocker blocker(button.data());
+                    button->setChecked(target->IsChecked());
+                }
+            });
+        widget = button;
+    } else if (auto plain = std::dynamic_pointer_cast<ui::ButtonBase>(element)) {
+        auto* button = new QPushButton(parent);
+        QObject::connect(button, &QAbstractButton::clicked, button,
+                         [weak = std::weak_ptr<ui::ButtonBase>(plain)] {
+                             if (auto target = weak.lock())
+                                 target->Press();
+                         });
+        widget = button;
+    } else if (auto image = std::dynamic_pointer_cast<ui::Image>(element)) {
+        widget = new ImageWidget(image, parent);
+    } else if (auto canvas = std::dynamic_pointer_cast<ui::CanvasControl>(element)) {
+        widget = new CanvasWidget(canvas, parent);
+    } else {
+        widget = new SurfaceWidget(element, parent);
+    }
+    // Shapes, texts, pictures and the drawing surface take no input, so a click lands on whatever
+    // control lies beneath them, as it does in the markup's model.
+    bool passive = std::dynamic_pointer_cast<ui::TextBlock>(element) ||
+                   std::dynamic_pointer_cast<ui::Image>(element) ||
+                   std::dynamic_pointer_cast<ui::CanvasControl>(element) ||
+                   std::dynamic_pointer_cast<ui::Rectangle>(element);
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents, passive);
+
+    nodes_[element.get()] = widget;
+    owners_[widget] = element.get();
+
+    using P = ui::Property;
+    for (P property : {P::Name, P::Alignment, P::Text, P::Content, P::Foreground, P::Font, P::IsEnabled,
+                       P::IsChecked, P::Source})
+        apply(*element, widget, property);
+    if (auto* border = dynamic_cast<ui::Border*>(element.get()))
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents, !border->Child());
+
+    for (const auto& child : element->Children())
+        if (child)
+            build(child, widget)->show();
+    return widget;
+}
+
+void ElementRenderer::apply(ui::FrameworkElement& element, QWidget* widget, ui::Property property) {
+    using P = ui::Property;
+    switch (property) {
+    case P::Name:
+        widget->setObjectName(to_qstring(element.Name()));
+        break;
+    case P::Alignment:
+        if (auto* text = dynamic_cast<ui::TextBlock*>(&element))
+            static_cast<QLabel*>(widget)->setAlignment(text_alignment(text->TextAlignment()));
+        break;
+    case P::Text:
+        if (auto* text = dynamic_cast<ui::TextBlock*>(&element)) {
+            static_cast<QLabel*>(widget)->setText(to_qstring(text->Text()));
+        } else if (auto* box = dynamic_cast<ui::TextBox*>(&element)) {
+            auto* edit = static_cast<QLineEdit*>(widget);
+            QString wanted = to_qstring(box->Text());
+            if (edit->text() != wanted)
+                edit->setText(wanted);
+        }
+        break;
+    case P::Content:
+        if (auto* button = dynamic_cast<ui::ButtonBase*>(&element))
+            static_cast<QAbstractButton*>(widget)->setText(to_qstring(button->Content()));
+        break;
+    case P::Foreground:
+    case P::Background:
+        apply_palette(element, widget);
+        widget->update();
+        break;
+    case P::Font:
+        apply_font(element, widget);
+        break;
+    case P::IsEnabled:
+        if (auto* control = dynamic_cast<ui::Control*>(&element))
+            widget->setEnabled(control->IsEnabled());
+        break;
+    case P::IsChecked:
+        if (auto* radio = dynamic_cast<ui::RadioButton*>(&element)) {
+            auto* button = static_cast<QRadioButton*>(widget);
+            QSignalBlocker blocker(button);
+            button->setChecked(radio->IsChecked());
+        }
+        break;
+    case P::Source:
+        if (auto* image = dynamic_cast<ui::Image*>(&element))
+            apply_source(*image, widget);
+        break;
+    case P::Children:
+        sync_children(element, widget);
+        break;
+    case P::Margin:
+    case P::Size:
+    case P::Border:
+    case P::Fill:
+    case P::Stroke:
+    case P::Redraw:
+        widget->update();
+        break;
+    }
+}
+
+void ElementRenderer::apply_palette(ui::FrameworkElement& element, QWidget* widget) {
+    QPalette palette = QApplication::palette(widget);
+    // Only the enabled looks take the element's colours; a disabled control keeps the style's
+    // greyed look, so the user sees it cannot be pressed.
+    auto set = [&palette](QPalette::ColorRole role, const std::shared_ptr<ui::Brush>& brush) {
+        if (!brush)
+            return;
+        QColor color = to_qcolor(brush);
+        palette.setColor(QPalette::Active, role, color);
+        palette.setColor(QPalette::Inactive, role, color);
+    };
+    if (auto* text = dynamic_cast<ui::TextBlock*>(&element)) {
+        set(QPalette::WindowText, text->Foreground());
+    } else if (auto* box = dynamic_cast<ui::TextBox*>(&element)) {
+        set(QPalette::Text, box->Foreground());
+        set(QPalette::Base, box->Background());
+    } else if (auto* control = dynamic_cast<ui::Control*>(&element)) {
+        set(QPalette::ButtonText, control->Foreground());
+        set(QPalette::WindowText, control->Foreground());
+        set(QPalette::Button, control->Background());
+    } else {
+        return;
+    }
+    widget->setPalette(palette);
+}
+
+void ElementRenderer::apply_font(ui::FrameworkElement& element, QWidget* widget) {
+    double size = 0;
+    int weight = 0;
+    if (auto* text = dynamic_cast<ui::TextBlock*>(&element)) {
+        size = text->FontSize();
+        weight = text->FontWeight();
+    } else if (auto* control = dynamic_cast<ui::Control*>(&element)) {
+        size = control->FontSize();
+        weight = control->FontWeight();
+    } else {
+        return;
+    }
+    QFont font = QApplication::font(widget);
+    // Sizes in the markup are device-independent pixels, not points.
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
+    widget->setFont(font);
+}
+
+QPixmap ElementRenderer::load_picture(const std::u16string& uri) {
+    static constexpr std::u16string_view scheme = u"ms-appx:///";
+    if (uri.size() <= scheme.size() || std::u16string_view(uri).substr(0, scheme.size()) != scheme)
+        return {};
+    auto file = package_dir_ / std::filesystem::path(uri.substr(scheme.size()));
+    QString path = QFile::decodeName(file.c_str());
+    auto cached = pictures_.constFind(path);
+    if (cached != pictures_.constEnd())
+        return *cached;
+    // A missing or unreadable picture shows nothing, like an image source that fails to load.
+    QPixmap pixmap(path);
+    pictures_.insert(path, pixmap);
+    return pixmap;
+}
+
+void ElementRenderer::apply_source(ui::Image& image, QWidget* widget) {
+    static_cast<ImageWidget*>(widget)->set_pixmap(load_picture(image.SourceUri()));
+}
+
+void ElementRenderer::sync_children(ui::FrameworkElement& element, QWidget* widget) {
+    auto children = element.Children();
+    std::unordered_set<const ui::FrameworkElement*> wanted;
+    for (const auto& child : children)
+        wanted.insert(child.get());
+
+    std::vector<QWidget*> gone;
+    for (QObject* object : widget->children()) {
+        auto* child_widget = qobject_cast<QWidget*>(object);
+        auto owner = child_widget ? owners_.find(child_widget) : owners_.end();
+        if (owner != owners_.end() && !wanted.contains(owner->second))
+            gone.push_back(child_widget);
+    }
+    for (QWidget* child_widget : gone) {
+        forget(child_widget);
+        child_widget->hide();
+        // Later: the change may come from a handler of a widget inside the removed part.
+        child_widget->deleteLater();
+    }
+
+    for (const auto& child : children) {
+        if (!child)
+            continue;
+        QWidget* existing = widget_for(*child);
+        if (existing && existing->parentWidget() != widget) {
+            forget(existing);
+            existing->hide();
+            existing->deleteLater();
+            existing = nullptr;
+        }
+        QWidget* child_widget = existing ? existing : build(child, widget);
+        // Drawing order follows the children's order: later ones above earlier ones.
+        child_widget->raise();
+        child_widget->show();
+    }
+    if (auto* border = dynamic_cast<ui::Border*>(&element))
+        widget->setAttribute(Qt::WA_TransparentForMouseEvents, !border->Child());
+}
+
+void ElementRenderer::forget(QWidget* widget) {
+    for (QObject* object : widget->children())
+        if (auto* child = qobject_cast<QWidget*>(object); child && owners_.contains(child))
+            forget(child);
+    auto owner = owners_.find(widget);
+    if (owner != owners_.end()) {
+        nodes_.erase(owner->second);
+        owners_.erase(owner);
+    }
+}
+
+QRectF ElementRenderer::content_area(const ui::FrameworkElement* parent) const {
+    if (parent == nullptr || !nodes_.contains(parent))
+        return host_ ? QRectF(host_->rect()) : QRectF();
+    QWidget* widget = widget_for(*parent);
+    if (!widget)
+        return {};
+    QRectF area = widget->rect();
+    if (const auto* border = dynamic_cast<const ui::Border*>(parent)) {
+        const ui::Thickness& t = border->BorderThickness();
+        area.adjust(t.Left, t.Top, -t.Right, -t.Bottom);
+    }
+    return area;
+}
+
+QSizeF ElementRenderer::natural_content(const ui::FrameworkElement& element) const {
+    if (dynamic_cast<const ui::TextBlock*>(&element) || dynamic_cast<const ui::Control*>(&element)) {
+        QWidget* widget = widget_for(element);
+        return widget ? QSizeF(widget->sizeHint()) : QSizeF();
+    }
+    if (dynamic_cast<const ui::Image*>(&element)) {
+        auto* widget = static_cast<ImageWidget*>(widget_for(element));
+        return widget ? widget->pixmap().deviceIndependentSize() : QSizeF();
+    }
+    if (dynamic_cast<const ui::Rectangle*>(&element) || dynamic_cast<const ui::CanvasControl*>(&element))
+        return {};
+    // A container is as large as what it holds, margins included.
+    QSizeF extent;
+    for (const auto& child : element.Children()) {
+        if (!child)
+            continue;
+        QSizeF size = desired_size(*child);
+        const ui::Thickness& m = child->Margin();
+        extent = extent.expandedTo(QSizeF(m.Left + size.width() + m.Right, m.Top + size.height() + m.Bottom));
+    }
+    if (const auto* border = dynamic_cast<const ui::Border*>(&element)) {
+        const ui::Thickness& t = border->BorderThickness();
+        extent += QSizeF(t.Left + t.Right, t.Top + t.Bottom);
+    }
+    return extent;
+}
+
+QSizeF ElementRenderer::desired_size(const ui::FrameworkElement& element) const {
+    bool need_width = is_auto(element.Width()), need_height = is_auto(element.Height());
+    QSizeF natural = (need_width || need_height) ? natural_content(element) : QSizeF();
+    return {need_width ? natural.width() : element.Width(),
+            need_height ? natural.height() : element.Height()};
+}
+
+void ElementRenderer::layout(ui::FrameworkElement& element) {
+    QWidget* widget = widget_for(element);
+    if (!widget)
+        return;
+    const ui::FrameworkElement* parent = element.Parent();
+    QRectF area = content_area(&element == root_.get() ? nullptr : parent);
+    QSizeF natural = sized_by_content(element) ? natural_content(element) : QSizeF();
+    const ui::Thickness& m = element.Margin();
+    using H = ui::HorizontalAlignment;
+    using V = ui::VerticalAlignment;
+    Span x = place(area.left(), area.width(), m.Left, m.Right, element.Width(), natural.width(),
+                   element.HorizontalAlignment(), H::Stretch, H::Center, H::Right);
+    Span y = place(area.top(), area.height(), m.Top, m.Bottom, element.Height(), natural.height(),
+                   element.VerticalAlignment(), V::Stretch, V::Center, V::Bottom);
+    widget->setGeometry(QRect(static_cast<int>(std::lround(x.start)), static_cast<int>(std::lround(y.start)),
+                              static_cast<int>(std::lround(x.length)),
+                              static_cast<int>(std::lround(y.length))));
+    for (const auto& child : element.Children())
+        if (child)
+            layout(*child);
+}
+
+void ElementRenderer::relayout_around(ui::FrameworkElement& element) {
+    // A change of size can change the size of every ancestor that is as large as its content.
+    ui::FrameworkElement* target = &element;
+    while (target != root_.get() && target->Parent() != nullptr && nodes_.contains(target->Parent()) &&
+           sized_by_content(*target->Parent()))
+        target = target->Parent();
+    layout(*target);
+}
+
+void ElementRenderer::property_changed(ui::FrameworkElement& element, ui::Property property) {
+    if (!ui_.is_ui_thread()) {
+        // Element writes belong on the UI thread; one that arrives elsewhere is replayed there
+        // rather than touching widgets from a foreign thread.
+        ui_.post([this, weak = element.weak_from_this(), property] {
+            if (auto strong = weak.lock())
+                if (auto* target = dynamic_cast<ui::FrameworkElement*>(strong.get()))
+                    property_changed(*target, property);
+        });
+        return;
+    }
+    QWidget* widget = widget_for(element);
+    if (!widget)
+        return;
+    apply(element, widget, property);
+    using P = ui::Property;
+    switch (property) {
+    case P::Margin:
+    case P::Size:
+    case P::Alignment:
+    case P::Border:
+    case P::Children:
+        relayout_around(element);
+        break;
+    case P::Text:
+    case P::Content:
+    case P::Font:
+    case P::Source:
+        if (sized_by_content(element))
+            relayout_around(element);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace platform::qt

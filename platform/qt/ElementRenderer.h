@@ -1,0 +1,66 @@
+// Keeps one Qt widget per element of the shown tree in step with the tree.
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/Backend.h"
+#include "platform/ui/Elements.h"
+
+#include <QHash>
+#include <QPixmap>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+#include <unordered_map>
+
+namespace platform::qt {
+
+class ElementRenderer final : public ui::ElementObserver {
+public:
+    // Pictures named "ms-appx:///..." are read from `package_dir`. Installs itself as the tree's
+    // observer.
+    ElementRenderer(UiLoop& ui, std::filesystem::path package_dir);
+    ~ElementRenderer() override;
+    ElementRenderer(const ElementRenderer&) = delete;
+    ElementRenderer& operator=(const ElementRenderer&) = delete;
+
+    // Shows `root` filling `host`, replacing what was shown before; null shows nothing.
+    void show(std::shared_ptr<ui::FrameworkElement> root, QWidget* host);
+    // Places everything again after the host changed size.
+    void relayout();
+
+    // The size the shown tree asks for: its explicit size, else the extent of what it holds.
+    QSize natural_size() const;
+    QWidget* widget_for(const ui::FrameworkElement& element) const;
+
+    void property_changed(ui::FrameworkElement& element, ui::Property property) override;
+
+private:
+    QWidget* build(const std::shared_ptr<ui::FrameworkElement>& element, QWidget* parent);
+    void apply(ui::FrameworkElement& element, QWidget* widget, ui::Property property);
+    void apply_palette(ui::FrameworkElement& element, QWidget* widget);
+    void apply_font(ui::FrameworkElement& element, QWidget* widget);
+    void apply_source(ui::Image& image, QWidget* widget);
+    void sync_children(ui::FrameworkElement& element, QWidget* widget);
+    void forget(QWidget* widget);
+    void layout(ui::FrameworkElement& element);
+    void relayout_around(ui::FrameworkElement& element);
+    QSizeF desired_size(const ui::FrameworkElement& element) const;
+    QSizeF natural_content(const ui::FrameworkElement& element) const;
+    QRectF content_area(const ui::FrameworkElement* parent) const;
+    QPixmap load_picture(const std::u16string& uri);
+
+    UiLoop& ui_;
+    std::filesystem::path package_dir_;
+    QPointer<QWidget> host_;
+    std::shared_ptr<ui::FrameworkElement> root_;
+    // The shown tree holds its elements, so a pointer in these maps is never left dangling.
+    std::unordered_map<const ui::FrameworkElement*, QPointer<QWidget>> nodes_;
+    std::unordered_map<const QWidget*, const ui::FrameworkElement*> owners_;
+    QHash<QString, QPixmap> pictures_;
+};
+
+} // namespace platform::qt

@@ -1,0 +1,33 @@
+// Shows a QMessageBox over the window and reports its closing.
+// SPDX-License-Identifier: MIT
+#include "platform/qt/QtDialogService.h"
+
+#include <QMessageBox>
+
+namespace platform::qt {
+
+QtDialogService::QtDialogService(QtUiLoop& ui, QWidget* window) : ui_(ui), window_(window) {}
+
+void QtDialogService::show_message(const std::u16string& content, std::function<void()> closed) {
+    auto show = [window = window_, content, closed = std::move(closed)] {
+        auto* box = new QMessageBox(window.data());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setObjectName(QStringLiteral("MessageDialog"));
+        box->setIcon(QMessageBox::NoIcon);
+        box->setWindowTitle(QString());
+        box->setTextFormat(Qt::PlainText);
+        box->setText(QString::fromUtf16(content.data(), static_cast<qsizetype>(content.size())));
+        box->setStandardButtons(QMessageBox::Close);
+        box->setEscapeButton(QMessageBox::Close);
+        // finished comes once, whether the button, Escape or the window's close closed the box.
+        QObject::connect(box, &QDialog::finished, box, [closed](int) { closed(); });
+        // open() returns at once: the caller awaits `closed` instead of a nested event loop.
+        box->open();
+    };
+    if (ui_.is_ui_thread())
+        show();
+    else
+        ui_.post(std::move(show));
+}
+
+} // namespace platform::qt

@@ -1,0 +1,539 @@
+// The renderer through real widgets, on trees built in code: placement, drawing, looks, input.
+// SPDX-License-Identifier: MIT
+#include "QtFixture.h"
+
+#include "platform/ui/Elements.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <cmath>
+#include <thread>
+
+using namespace platform::ui;
+using platform::qt::QtBackend;
+using qt_testing::pixel;
+using qt_testing::pump;
+using qt_testing::qs;
+
+namespace {
+
+std::shared_ptr<Brush> solid(std::uint8_t a, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    return make_brush(Color{a, r, g, b});
+}
+
+template <typename T> std::shared_ptr<T> named(std::u16string name) {
+    auto element = std::make_shared<T>();
+    element->Name(std::move(name));
+    return element;
+}
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        package_ = qt_testing::private_dir("renderer-package");
+        std::filesystem::create_directories(package_ / "images");
+        platform::qt::QtBackendOptions options;
+        options.locations = QtBackend::default_locations();
+        options.locations->package_dir = package_;
+        options.single_instance = false;
+        options.system_sleep = false;
+        qt_ = std::make_unique<QtBackend>(qt_testing::fake_argc(), qt_testing::fake_argv(), options);
+
+        page_ = std::make_shared<Page>();
+        root_ = named<Grid>(u"LayoutRoot");
+        root_->Width(640);
+        root_->Height(480);
+        root_->HorizontalAlignment(HorizontalAlignment::Left);
+        root_->VerticalAlignment(VerticalAlignment::Top);
+        root_->Background(solid(255, 255, 255, 255));
+        page_->Content(root_);
+    }
+
+    void TearDown() override {
+        qt_.reset();
+        std::filesystem::remove_all(package_);
+    }
+
+    // Shows the page in the window, the way the frame's content is shown.
+    void show() {
+        qt_->host().set_window_content(page_);
+        qt_->host().activate_window();
+        pump(*qt_);
+    }
+
+    QWidget& window() { return qt_->host().window(); }
+
+    template <typename W> W* widget(const char* name) {
+        auto* found = window().findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    QRect geometry_in_root(QWidget* w) {
+        QWidget* root = window().findChild<QWidget*>(QStringLiteral("LayoutRoot"));
+        return QRect(w->mapTo(root, QPoint(0, 0)), w->size());
+    }
+
+    std::filesystem::path package_;
+    std::unique_ptr<QtBackend> qt_;
+    std::shared_ptr<Page> page_;
+    std::shared_ptr<Grid> root_;
+};
+
+// --- Placement -----------------------------------------------------------------------------------
+
+struct PlacementCase {
+    const char* name;
+    Thickness margin;
+    double width, height;
+    HorizontalAlignment h;
+    VerticalAlignment v;
+    QRect expected;
+};
+
+TEST_F(RendererTest, ElementsStandWhereMarginSizeAndAlignmentPutThem) {
+    const PlacementCase cases[] = {
+        {"explicit size, default alignment: margin places the corner",
+         {220, 420, 0, 0},
+         210,
+         30,
+         HorizontalAlignment::Stretch,
+         VerticalAlignment::Stretch,
+         QRect(220, 420, 210, 30)},
+        {"explicit size, left and top",
+         {35, 71, 0, 0},
+         60,
+         20,
+         HorizontalAlignment::Left,
+         VerticalAlignment::Top,
+         QRect(35, 71, 60, 20)},
+        {"no size, stretching: fills what the margins leave",
+         {10, 20, 30, 40},
+         Auto,
+         Auto,
+         HorizontalAlignment::Stretch,
+         VerticalAlignment::Stretch,
+         QRect(10, 20, 600, 420)},
+        {"centred",
+         {0, 0, 0, 0},
+         100,
+         50,
+         HorizontalAlignment::Center,
+         VerticalAlignment::Center,
+         QRect(270, 215, 100, 50)},
+        {"right and bottom",
+         {0, 0, 10, 20},
+         100,
+         50,
+         HorizontalAlignment::Right,
+         VerticalAlignment::Bottom,
+         QRect(530, 410, 100, 50)},
+        {"negative margin",
+         {-5, -6, 0, 0},
+         20,
+         20,
+         HorizontalAlignment::Left,
+         VerticalAlignment::Top,
+         QRect(-5, -6, 20, 20)},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto rect = named<Rectangle>(u"case" + std::u16string(1, char16_t(u'0' + i)));
+        rect->Margin(cases[i].margin);
+        rect->Width(cases[i].width);
+        rect->Height(cases[i].height);
+        rect->HorizontalAlignment(cases[i].h);
+        rect->VerticalAlignment(cases[i].v);
+        root_->Append(rect);
+    }
+    show();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::string name = "case" + std::to_string(i);
+        auto* w = widget<QWidget>(name.c_str());
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(geometry_in_root(w), cases[i].expected) << cases[i].name;
+    }
+}
+
+TEST_F(RendererTest, ABorderHoldsItsChildInsideItsThickness) {
+    auto border = named<Border>(u"frame");
+    border->Margin({100, 50, 0, 0});
+    border->Width(80);
+    border->Height(60);
+    border->BorderThickness({2, 3, 4, 5});
+    auto inner = named<TextBlock>(u"inside");
+    inner->Margin({1, 1, 0, 0});
+    border->Child(inner);
+    root_->Append(border);
+    show();
+    auto* w = widget<QWidget>("inside");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(geometry_in_root(w), QRect(103, 54, 80 - 2 - 4 - 1, 60 - 3 - 5 - 1));
+}
+
+TEST_F(RendererTest, AMarginChangeMovesTheWidgetAtOnce) {
+    auto bubble = named<Border>(u"BBL1LB");
+    bubble->Margin({223, 423, 0, 0});
+    bubble->Width(100);
+    bubble->Height(24);
+    root_->Append(bubble);
+    show();
+    bubble->Margin({255, 423, 0, 0});
+    auto* w = widget<QWidget>("BBL1LB");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(geometry_in_root(w), QRect(255, 423, 100, 24));
+    bubble->Width(50);
+    EXPECT_EQ(w->width(), 50);
+}
+
+TEST_F(RendererTest, AnAutoSizedTextGrowsWithItsText) {
+    auto text = named<TextBlock>(u"label");
+    text->Margin({10, 10, 0, 0});
+    text->HorizontalAlignment(HorizontalAlignment::Left);
+    text->VerticalAlignment(VerticalAlignment::Top);
+    text->Text(u"ab");
+    root_->Append(text);
+    show();
+    auto* label = widget<QLabel>("label");
+    ASSERT_NE(label, nullptr);
+    int narrow = label->width();
+    text->Text(u"abcdefghijklmnop");
+    EXPECT_GT(label->width(), narrow);
+    EXPECT_EQ(label->width(), label->sizeHint().width());
+}
+
+TEST_F(RendererTest, TheWindowOpensAtTheSizeThePageAsksFor) {
+    show();
+    EXPECT_EQ(window().size(), QSize(640, 480));
+}
+
+// --- Drawing -------------------------------------------------------------------------------------
+
+TEST_F(RendererTest, LaterElementsAreDrawnAboveEarlierOnes) {
+    auto canvas = named<CanvasControl>(u"Canvas1");
+    canvas->Draw([](const std::shared_ptr<CanvasControl>&, const CanvasDrawEventArgs& args) {
+        args.DrawingSession().DrawLine(50, 0, 50, 200, Colors::Black(), 3);
+    });
+    auto below = named<Rectangle>(u"below");
+    below->Margin({40, 40, 0, 0});
+    below->Width(40);
+    below->Height(40);
+    below->Fill(solid(255, 255, 0, 0));
+    auto above = named<Border>(u"above");
+    above->Margin({60, 60, 0, 0});
+    above->Width(40);
+    above->Height(40);
+    above->Background(solid(255, 0, 0, 255));
+    root_->Append(canvas);
+    root_->Append(below);
+    root_->Append(above);
+    show();
+    auto* root = widget<QWidget>("LayoutRoot");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(pixel(*root, 50, 20), QColor(0, 0, 0)) << "the line where nothing covers it";
+    EXPECT_EQ(pixel(*root, 50, 45), QColor(255, 0, 0)) << "the rectangle over the line";
+    EXPECT_EQ(pixel(*root, 70, 70), QColor(0, 0, 255)) << "the border over the rectangle";
+    EXPECT_EQ(pixel(*root, 45, 110), QColor(255, 255, 255)) << "the root's background";
+
+    // An element added later goes on top as well.
+    auto last = named<Rectangle>(u"last");
+    last->Margin({45, 45, 0, 0});
+    last->Width(30);
+    last->Height(30);
+    last->Fill(solid(255, 0, 255, 0));
+    root_->Append(last);
+    pump(*qt_);
+    EXPECT_EQ(pixel(*root, 65, 65), QColor(0, 255, 0));
+}
+
+TEST_F(RendererTest, BordersAndShapesPaintTheirBrushes) {
+    auto border = named<Border>(u"border");
+    border->Margin({10, 10, 0, 0});
+    border->Width(40);
+    border->Height(40);
+    border->BorderThickness({4, 4, 4, 4});
+    border->BorderBrush(solid(255, 0, 0, 0));
+    border->Background(solid(255, 0, 255, 0));
+    auto shape = named<Rectangle>(u"shape");
+    shape->Margin({100, 10, 0, 0});
+    shape->Width(40);
+    shape->Height(40);
+    shape->Stroke(solid(255, 255, 0, 0));
+    shape->StrokeThickness(4);
+    auto translucent = named<Border>(u"translucent");
+    translucent->Margin({200, 10, 0, 0});
+    translucent->Width(40);
+    translucent->Height(40);
+    translucent->Background(solid(0x99, 0xA1, 0xD6, 0xFB));
+    root_->Append(border);
+    root_->Append(shape);
+    root_->Append(translucent);
+    show();
+    auto* root = widget<QWidget>("LayoutRoot");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(pixel(*root, 11, 30), QColor(0, 0, 0)) << "border ring";
+    EXPECT_EQ(pixel(*root, 30, 30), QColor(0, 255, 0)) << "border background";
+    EXPECT_EQ(pixel(*root, 101, 30), QColor(255, 0, 0)) << "rectangle stroke";
+    EXPECT_EQ(pixel(*root, 120, 30), QColor(255, 255, 255)) << "unfilled rectangle";
+    QColor mixed = pixel(*root, 220, 30);
+    EXPECT_NEAR(mixed.red(), 0xA1 * 0.6 + 255 * 0.4, 2) << "translucent background over white";
+    EXPECT_NEAR(mixed.blue(), 0xFB * 0.6 + 255 * 0.4, 2);
+
+    // A brush set later is what shows next.
+    border->Background(solid(255, 255, 255, 0));
+    pump(*qt_);
+    EXPECT_EQ(pixel(*root, 30, 30), QColor(255, 255, 0));
+}
+
+TEST_F(RendererTest, TheCanvasIsDrawnByItsDrawEventInPageCoordinates) {
+    int draws = 0;
+    auto canvas = named<CanvasControl>(u"Canvas1");
+    canvas->Draw([&draws](const std::shared_ptr<CanvasControl>&, const CanvasDrawEventArgs& args) {
+        ++draws;
+        args.DrawingSession().DrawLine(220, 305, 220, 395, Colors::Black(), 3);
+        args.DrawingSession().DrawLine(140, 200, 300, 200, Color{255, 0, 0, 255}, 1);
+    });
+    root_->Append(canvas);
+    show();
+    auto* root = widget<QWidget>("LayoutRoot");
+    ASSERT_NE(root, nullptr);
+    QImage image = root->grab().toImage();
+    EXPECT_GT(draws, 0);
+    EXPECT_EQ(image.pixelColor(220, 350), QColor(0, 0, 0));
+    EXPECT_EQ(image.pixelColor(219, 350), QColor(0, 0, 0)) << "a width of 3 covers 218.5 to 221.5";
+    EXPECT_EQ(image.pixelColor(216, 350), QColor(255, 255, 255));
+    EXPECT_EQ(image.pixelColor(220, 302), QColor(255, 255, 255)) << "flat ends: nothing before y = 305";
+    EXPECT_EQ(image.pixelColor(220, 398), QColor(255, 255, 255)) << "flat ends: nothing after y = 395";
+    EXPECT_GT(image.pixelColor(200, 200).blue(), 100) << "a thin coloured line";
+    EXPECT_EQ(image.pixelColor(200, 203), QColor(255, 255, 255));
+}
+
+// --- Texts and looks -----------------------------------------------------------------------------
+
+TEST_F(RendererTest, TextBlocksShowTextColourAndFontOfTheirElement) {
+    auto status = named<TextBlock>(u"tblkStatus");
+    status->Margin({10, 10, 0, 0});
+    status->Width(200);
+    status->Height(40);
+    status->Text(u"測定待機中");
+    status->Foreground(solid(255, 0, 128, 0));
+    status->FontSize(24);
+    status->FontWeight(700);
+    status->TextAlignment(TextAlignment::Center);
+    root_->Append(status);
+    show();
+    auto* label = widget<QLabel>("tblkStatus");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("測定待機中"));
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    EXPECT_EQ(label->font().pixelSize(), 24);
+    EXPECT_EQ(label->font().weight(), QFont::Bold);
+    EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
+
+    status->Text(u"測 定 中");
+    status->Foreground(solid(255, 255, 0, 0));
+    EXPECT_EQ(label->text(), QStringLiteral("測 定 中"));
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+
+    // Plain text: markup-like characters are shown as they are.
+    status->Text(u"<b>x</b>");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
+TEST_F(RendererTest, PicturesComeFromThePackageFolder) {
+    QImage red(12, 8, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString((package_ / "images" / "Denpa_Ng2.png").string())));
+    QImage blue(12, 8, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    ASSERT_TRUE(blue.save(QString::fromStdString((package_ / "images" / "Denchi_Gd.png").string())));
+
+    auto image = named<Image>(u"imgDenpa1");
+    image->Margin({10, 10, 0, 0});
+    image->Width(24);
+    image->Height(16);
+    image->Stretch(Stretch::Fill);
+    root_->Append(image);
+    show();
+    auto* root = widget<QWidget>("LayoutRoot");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(pixel(*root, 20, 20), QColor(255, 255, 255)) << "no source: nothing shown";
+
+    const struct {
+        const char16_t* uri;
+        QColor expected;
+    } steps[] = {
+        {u"ms-appx:///images/Denpa_Ng2.png", QColor(255, 0, 0)},
+        {u"ms-appx:///images/Denchi_Gd.png", QColor(0, 0, 255)},
+        {u"ms-appx:///images/missing.png", QColor(255, 255, 255)},
+        {u"ms-appx:///images/Denpa_Ng2.png", QColor(255, 0, 0)},
+    };
+    for (const auto& step : steps) {
+        image->Source(std::make_shared<BitmapImage>(Uri(step.uri)));
+        pump(*qt_);
+        EXPECT_EQ(pixel(*root, 20, 20), step.expected) << qs(step.uri).toStdString();
+    }
+}
+
+// --- Input ---------------------------------------------------------------------------------------
+
+TEST_F(RendererTest, AClickOnAnEnabledButtonRaisesClickAndOnADisabledOneNothing) {
+    auto button = named<Button>(u"btnMsr");
+    button->Margin({10, 10, 0, 0});
+    button->Width(100);
+    button->Height(30);
+    button->Content(u"測定");
+    int clicks = 0;
+    button->Click([&clicks](const IInspectable&, const RoutedEventArgs&) { ++clicks; });
+    root_->Append(button);
+    show();
+    auto* push = widget<QPushButton>("btnMsr");
+    ASSERT_NE(push, nullptr);
+    EXPECT_EQ(push->text(), QStringLiteral("測定"));
+
+    QTest::mouseClick(push, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+
+    button->IsEnabled(false);
+    EXPECT_FALSE(push->isEnabled());
+    QTest::mouseClick(push, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+
+    button->IsEnabled(true);
+    QTest::mouseClick(push, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(RendererTest, AClickLandsOnTheButtonBeneathAPassiveElement) {
+    auto button = named<Button>(u"under");
+    button->Margin({10, 10, 0, 0});
+    button->Width(100);
+    button->Height(30);
+    int clicks = 0;
+    button->Click([&clicks](const IInspectable&, const RoutedEventArgs&) { ++clicks; });
+    auto cover = named<TextBlock>(u"cover");
+    cover->Text(u"over the button");
+    auto canvas = named<CanvasControl>(u"canvas");
+    root_->Append(button);
+    root_->Append(cover);
+    root_->Append(canvas);
+    show();
+    auto* root = widget<QWidget>("LayoutRoot");
+    ASSERT_NE(root, nullptr);
+    QTest::mouseClick(root->window()->windowHandle(), Qt::LeftButton, {},
+                      root->mapTo(root->window(), QPoint(50, 20)));
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(RendererTest, RadioButtonsFollowTheElementsGroupRule) {
+    std::shared_ptr<RadioButton> radios[3];
+    int clicks[3] = {0, 0, 0};
+    const char16_t* names[3] = {u"RBtn_01m", u"RBtn_02m", u"RBtn_05m"};
+    for (int i = 0; i < 3; ++i) {
+        radios[i] = named<RadioButton>(names[i]);
+        radios[i]->Margin({10, 10.0 + 30 * i, 0, 0});
+        radios[i]->Width(120);
+        radios[i]->Height(24);
+        radios[i]->GroupName(u"Div");
+        radios[i]->Content(u"0." + std::u16string(1, char16_t(u'1' + i)));
+        radios[i]->Click([&clicks, i](const IInspectable&, const RoutedEventArgs&) { ++clicks[i]; });
+        root_->Append(radios[i]);
+    }
+    show();
+    QRadioButton* widgets[3];
+    for (int i = 0; i < 3; ++i) {
+        widgets[i] = window().findChild<QRadioButton*>(qs(names[i]));
+        ASSERT_NE(widgets[i], nullptr);
+    }
+    auto states = [&] {
+        std::string s;
+        for (int i = 0; i < 3; ++i)
+            s += std::string(radios[i]->IsChecked() ? "M" : "m") + (widgets[i]->isChecked() ? "W" : "w");
+        return s;
+    };
+
+    QTest::mouseClick(widgets[1], Qt::LeftButton);
+    EXPECT_EQ(states(), "mwMWmw");
+    EXPECT_EQ(clicks[1], 1);
+
+    // A click on the checked one leaves it checked and raises Click again.
+    QTest::mouseClick(widgets[1], Qt::LeftButton);
+    EXPECT_EQ(states(), "mwMWmw");
+    EXPECT_EQ(clicks[1], 2);
+
+    QTest::mouseClick(widgets[2], Qt::LeftButton);
+    EXPECT_EQ(states(), "mwmwMW");
+
+    // Checked by the logic: the widget follows and no Click is raised.
+    radios[0]->IsChecked(true);
+    EXPECT_EQ(states(), "MWmwmw");
+    EXPECT_EQ(clicks[0], 0);
+
+    radios[2]->IsEnabled(false);
+    QTest::mouseClick(widgets[2], Qt::LeftButton);
+    EXPECT_EQ(states(), "MWmwmw");
+    EXPECT_EQ(clicks[2], 1);
+}
+
+TEST_F(RendererTest, TypingEditsTheTextBoxAndTheLogicsTextIsShownWithoutEcho) {
+    auto box = named<TextBox>(u"tbxQtvMnID1");
+    box->Margin({10, 10, 0, 0});
+    box->Width(60);
+    box->Height(28);
+    box->Text(u"01");
+    std::vector<std::u16string> seen;
+    box->TextChanged(
+        [&seen, weak = std::weak_ptr<TextBox>(box)](const IInspectable&, const TextChangedEventArgs&) {
+            seen.push_back(weak.lock()->Text());
+        });
+    root_->Append(box);
+    show();
+    seen.clear();
+    auto* edit = widget<QLineEdit>("tbxQtvMnID1");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("01"));
+
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(box->Text(), u"0");
+    EXPECT_TRUE(seen.empty()) << "TextChanged is queued, not raised inside the edit";
+    QTest::keyClicks(edit, QStringLiteral("5"));
+    EXPECT_EQ(box->Text(), u"05");
+    pump(*qt_);
+    EXPECT_EQ(seen, (std::vector<std::u16string>{u"05", u"05"}));
+
+    // The logic's text reaches the widget, and raises TextChanged once: the widget does not send
+    // it back as an edit.
+    seen.clear();
+    box->Text(u"07");
+    EXPECT_EQ(edit->text(), QStringLiteral("07"));
+    pump(*qt_);
+    EXPECT_EQ(seen, (std::vector<std::u16string>{u"07"}));
+
+    // Full-width and supplementary characters arrive unchanged.
+    seen.clear();
+    edit->selectAll();
+    QInputMethodEvent input;
+    input.setCommitString(QStringLiteral("０😀"));
+    QApplication::sendEvent(edit, &input);
+    EXPECT_EQ(box->Text(), u"０😀");
+}
+
+TEST_F(RendererTest, AChangeMadeOffTheUiThreadIsShownFromTheUiThread) {
+    auto text = named<TextBlock>(u"far");
+    text->Width(100);
+    text->Height(20);
+    root_->Append(text);
+    show();
+    std::thread([&text] { text->Text(u"from afar"); }).join();
+    auto* label = widget<QLabel>("far");
+    ASSERT_NE(label, nullptr);
+    pump(*qt_);
+    EXPECT_EQ(label->text(), QStringLiteral("from afar"));
+}
+
+} // namespace
