@@ -5,7 +5,7 @@
 #include "monitor/MainPage.h"
 #include "platform/appmodel/Window.h"
 #include "platform/async/Async.h"
-#include "platform/markup/Utf8.h"
+#include "platform/text/Unicode.h"
 
 #include <stdexcept>
 #include <string>
@@ -61,8 +61,8 @@ void App::OnSuspending(const Application&, const platform::appmodel::SuspendingE
 
 void App::OnNavigationFailed(const platform::ui::IInspectable&, const NavigationFailedEventArgs& e) {
     // Nothing catches this error: without its page the program has nothing to show.
-    platform::terminate_with(std::make_exception_ptr(
-        std::runtime_error("Failed to load Page " + platform::markup::to_utf8(e.SourcePageType.Name))));
+    platform::terminate_with(std::make_exception_ptr(std::runtime_error(
+        "Failed to load Page " + platform::unicode::utf16_to_utf8(e.SourcePageType.Name))));
 }
 
 } // namespace Quorvane

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "PageFixture.h"
 #include "TempFiles.h"
+#include "platform/text/Unicode.h"
 
 #include "monitor/LogText.h"
 #include "platform/storage/FileIO.h"
@@ -28,10 +29,10 @@ constexpr std::u16string_view kWrongName = u"規定のLogファイルファイ�
 const std::string kHeader = "TimeStamp,X_Val,Y_Val,Temp";
 
 std::u16string u16(const std::string& utf8) {
-    return platform::storage::text::decode_utf8_lossy(utf8);
+    return platform::unicode::utf8_to_utf16_lossy(utf8);
 }
 std::string u8(std::u16string_view text) {
-    return platform::storage::text::encode_utf8(text);
+    return platform::unicode::utf16_to_utf8(text);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -2,6 +2,7 @@
 // reads and writes through the workers, the access list and the picker.
 // SPDX-License-Identifier: MIT
 #include "TempFiles.h"
+#include "platform/text/Unicode.h"
 
 #include "platform/storage/FileIO.h"
 #include "platform/storage/FileOpenPicker.h"
@@ -103,14 +104,14 @@ TEST(TextForms, EncodesUtf8WithoutBom) {
         {"lone low surrogate at the end", u"a" + std::u16string(1, char16_t(0xDC00)), "a\xEF\xBF\xBD"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(text::encode_utf8(c.text), c.bytes) << c.name;
-        EXPECT_EQ(text::decode_file_text(c.bytes), text::decode_utf8(c.bytes)) << c.name;
+        EXPECT_EQ(platform::unicode::utf16_to_utf8(c.text), c.bytes) << c.name;
+        EXPECT_EQ(text::decode_file_text(c.bytes), platform::unicode::utf8_to_utf16(c.bytes)) << c.name;
     }
 }
 
 TEST(TextForms, NamesWithBadBytesStillShow) {
-    EXPECT_EQ(text::decode_utf8_lossy("a\xFF"
-                                      "b\xE3\x81"),
+    EXPECT_EQ(platform::unicode::utf8_to_utf16_lossy("a\xFF"
+                                                     "b\xE3\x81"),
               u"a\uFFFDb\uFFFD\uFFFD");
     EXPECT_EQ(StorageFile("/tmp/x\xFF/Tarvolk-G_Log.csv").Name(), u"Tarvolk-G_Log.csv");
     EXPECT_EQ(StorageFile("/tmp/\xE6\xB8\xA9/a.csv").Path(), u"/tmp/温/a.csv");

@@ -3,7 +3,7 @@
 #include "platform/appmodel/Application.h"
 #include "platform/markup/MarkupLoader.h"
 #include "platform/markup/PackageUri.h"
-#include "platform/markup/Utf8.h"
+#include "platform/text/Unicode.h"
 
 #include <stdexcept>
 
@@ -15,7 +15,7 @@ void Application::LoadComponent(ui::Page& component, const ui::Uri& resourceLoca
     try {
         file = markup::resolve_package_uri(resourceLocator.RawUri());
     } catch (const std::invalid_argument& e) {
-        throw markup::MarkupError(std::filesystem::path(markup::to_utf8(resourceLocator.RawUri())), 0,
+        throw markup::MarkupError(std::filesystem::path(unicode::utf16_to_utf8(resourceLocator.RawUri())), 0,
                                   e.what());
     }
     // A page is loaded from inside its own constructor, before any shared owner exists; the

@@ -3,7 +3,7 @@
 #include "platform/markup/MarkupLoader.h"
 
 #include "platform/markup/PackageUri.h"
-#include "platform/markup/Utf8.h"
+#include "platform/text/Unicode.h"
 
 #include <pugixml.hpp>
 
@@ -386,7 +386,7 @@ std::shared_ptr<FrameworkElement> Builder::create(const pugi::xml_node& node, co
 }
 
 std::u16string Builder::text_value(const pugi::xml_node& node, const pugi::xml_attribute& attribute) const {
-    auto text = from_utf8(attribute.value());
+    auto text = unicode::utf8_to_utf16(attribute.value());
     if (!text)
         fail(line_of(node, attribute), std::string(attribute.name()) + " is not valid UTF-8 text");
     return std::move(*text);

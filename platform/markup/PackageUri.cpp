@@ -3,7 +3,7 @@
 #include "platform/markup/PackageUri.h"
 
 #include "platform/Backend.h"
-#include "platform/markup/Utf8.h"
+#include "platform/text/Unicode.h"
 
 #include <stdexcept>
 
@@ -36,12 +36,12 @@ bool has_scheme(std::u16string_view address) {
 }
 
 std::string describe(std::u16string_view address) {
-    return "\"" + to_utf8(address) + "\"";
+    return "\"" + unicode::utf16_to_utf8(address) + "\"";
 }
 
 // The path inside the package, checked not to climb out of it.
 std::filesystem::path package_relative(std::u16string_view address, std::u16string_view path) {
-    auto normal = std::filesystem::path(to_utf8(path)).lexically_normal();
+    auto normal = std::filesystem::path(unicode::utf16_to_utf8(path)).lexically_normal();
     if (normal.empty() || normal == "." || *normal.begin() == "..")
         throw std::invalid_argument("package address " + describe(address) + " names no file in the package");
     return normal;
@@ -79,7 +79,7 @@ std::u16string absolute_package_uri(std::u16string_view address, std::u16string_
         joined += address;
     }
     auto inside = package_relative(address, joined);
-    auto text = from_utf8(inside.generic_string());
+    auto text = unicode::utf8_to_utf16(inside.generic_string());
     return std::u16string(kRoot) + (text ? *text : joined);
 }
 

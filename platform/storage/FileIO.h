@@ -23,14 +23,6 @@ namespace text {
 // (bad or overlong UTF-8, an encoded surrogate, an odd UTF-16 length, an unpaired surrogate).
 std::optional<std::u16string> decode_file_text(std::string_view bytes);
 
-// Well-formed UTF-8 only; none otherwise.
-std::optional<std::u16string> decode_utf8(std::string_view bytes);
-// Each byte that is not part of a well-formed sequence becomes U+FFFD. For names, not content.
-std::u16string decode_utf8_lossy(std::string_view bytes);
-
-// UTF-8 without a byte-order mark. An unpaired surrogate is written as U+FFFD.
-std::string encode_utf8(std::u16string_view text);
-
 } // namespace text
 
 // What stays the same when a file is renamed within its file system.

@@ -1,6 +1,7 @@
 // The access list file: tokens, where their files are, and how an entry finds a renamed file.
 // SPDX-License-Identifier: MIT
 #include "platform/storage/StorageApplicationPermissions.h"
+#include "platform/text/Unicode.h"
 
 #include "platform/Backend.h"
 
@@ -92,14 +93,14 @@ std::optional<AccessListEntry> parse_line(std::string_view line) {
     }
     if (fields.size() != 5 || fields[0].empty())
         return std::nullopt;
-    auto token = text::decode_utf8(fields[0]);
+    auto token = unicode::utf8_to_utf16(fields[0]);
     auto device = parse_number<dev_t>(fields[1]);
     auto inode = parse_number<ino_t>(fields[2]);
     auto path = unescape(fields[3]);
     auto metadata = unescape(fields[4]);
     if (!token || !device || !inode || !path || path->empty() || !metadata)
         return std::nullopt;
-    auto metadata_text = text::decode_utf8(*metadata);
+    auto metadata_text = unicode::utf8_to_utf16(*metadata);
     if (!metadata_text)
         return std::nullopt;
     return AccessListEntry{std::move(*token), std::filesystem::path(std::move(*path)),
@@ -116,7 +117,7 @@ std::string format(const std::vector<AccessListEntry>& entries) {
     std::string out(version_line);
     out.push_back('\n');
     for (const auto& entry : entries) {
-        out += text::encode_utf8(entry.token);
+        out += unicode::utf16_to_utf8(entry.token);
         out.push_back('\t');
         out += std::to_string(entry.identity.device);
         out.push_back('\t');
@@ -124,7 +125,7 @@ std::string format(const std::vector<AccessListEntry>& entries) {
         out.push_back('\t');
         out += escape(entry.path.native());
         out.push_back('\t');
-        out += escape(text::encode_utf8(entry.metadata));
+        out += escape(unicode::utf16_to_utf8(entry.metadata));
         out.push_back('\n');
     }
     return out;
