@@ -87,12 +87,27 @@ TEST(LogindSleepMonitor, ALogindThatStartsLaterIsFollowed) {
     EXPECT_EQ(notices.values(), (std::vector<bool>{true}));
 }
 
+TEST(LogindSleepMonitor, ABusThatGoesAwayEndsTheNoticesNotTheProgram) {
+    PrivateBus bus;
+    Notices notices;
+    LogindSleepMonitor monitor(notices.callback());
+    ASSERT_TRUE(monitor.listening());
+    bus.kill_daemon();
+    const auto until = std::chrono::steady_clock::now() + kGenerousBound;
+    while (monitor.listening() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_FALSE(monitor.listening());
+}
+
 TEST(LogindSleepMonitor, WithoutASystemBusNothingFails) {
     const char* previous = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
     const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/lm-test-bus", 1);
     Notices notices;
-    EXPECT_NO_THROW({ LogindSleepMonitor monitor(notices.callback()); });
+    EXPECT_NO_THROW({
+        LogindSleepMonitor monitor(notices.callback());
+        EXPECT_FALSE(monitor.listening());
+    });
     EXPECT_TRUE(notices.values().empty());
     if (saved)
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", saved->c_str(), 1);

@@ -33,9 +33,19 @@ LogindSleepMonitor::LogindSleepMonitor(std::function<void(bool going_to_sleep)> 
             } catch (...) {
             }
         });
-        connection->enterEventLoopAsync();
         connection_ = std::move(connection);
         subscription_ = std::move(subscription);
+        // Our own loop thread rather than sdbus-c++'s: its loop throws when the bus goes away
+        // (the system bus restarting, a private test bus ending), and on its thread that would end
+        // the program. Here it only ends the sleep notices.
+        listening_ = true;
+        loop_ = std::thread([this, connection = connection_.get()] {
+            try {
+                connection->enterEventLoop();
+            } catch (...) {
+            }
+            listening_ = false;
+        });
     } catch (const sdbus::Error&) {
         // No system bus: the program runs on without sleep notices.
     }
@@ -46,7 +56,11 @@ LogindSleepMonitor::~LogindSleepMonitor() {
         return;
     // The loop thread must be gone before the match it dispatches to, and the match before the
     // connection it belongs to.
-    connection_->leaveEventLoop();
+    try {
+        connection_->leaveEventLoop();
+    } catch (...) {
+    }
+    loop_.join();
     subscription_.reset();
     connection_.reset();
 }

@@ -2,8 +2,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace sdbus {
 class IConnection;
@@ -23,11 +25,16 @@ public:
     LogindSleepMonitor(const LogindSleepMonitor&) = delete;
     LogindSleepMonitor& operator=(const LogindSleepMonitor&) = delete;
 
+    // Whether sleep notices can still arrive: false without a bus, or once the bus has gone.
+    bool listening() const { return listening_.load(); }
+
 private:
     struct Subscription;
     std::function<void(bool)> callback_;
     std::unique_ptr<sdbus::IConnection> connection_;
     std::unique_ptr<Subscription> subscription_;
+    std::atomic<bool> listening_{false};
+    std::thread loop_;
 };
 
 } // namespace platform::power::logind
