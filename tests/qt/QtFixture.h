@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "monitor/MainPage.h"
+#include "platform/appmodel/Frame.h"
 #include "platform/qt/QtBackend.h"
 
 #include <QApplication>
@@ -56,6 +58,19 @@ inline void pump(platform::qt::QtBackend& qt) {
 // The colour of one pixel of what a widget shows.
 inline QColor pixel(QWidget& widget, int x, int y) {
     return widget.grab().toImage().pixelColor(x, y);
+}
+
+// Shows the page the way the shell does: a frame in the window, navigated to the page. Returns the
+// page, or none when it could not be made.
+inline std::shared_ptr<Quorvane::MainPage> show_main_page(platform::qt::QtBackend& qt,
+                                                          std::shared_ptr<platform::appmodel::Frame>& frame) {
+    frame = std::make_shared<platform::appmodel::Frame>();
+    qt.host().set_window_content(frame);
+    if (!frame->Navigate(platform::appmodel::TypeName::of<Quorvane::MainPage>(u"Quorvane.MainPage")))
+        return nullptr;
+    auto page = std::dynamic_pointer_cast<Quorvane::MainPage>(frame->Content());
+    qt.host().activate_window();
+    return page;
 }
 
 } // namespace qt_testing

@@ -40,14 +40,8 @@ protected:
         options.system_sleep = false;
         qt_ = std::make_unique<platform::qt::QtBackend>(qt_testing::fake_argc(), qt_testing::fake_argv(),
                                                         options);
-        // The way the shell shows the page: a frame in the window, navigated to the page.
-        frame_ = std::make_shared<platform::appmodel::Frame>();
-        qt_->host().set_window_content(frame_);
-        ASSERT_TRUE(
-            frame_->Navigate(platform::appmodel::TypeName::of<Quorvane::MainPage>(u"Quorvane.MainPage")));
-        page_ = std::dynamic_pointer_cast<Quorvane::MainPage>(frame_->Content());
+        page_ = qt_testing::show_main_page(*qt_, frame_);
         ASSERT_NE(page_, nullptr);
-        qt_->host().activate_window();
         pump();
     }
 
