@@ -1,5 +1,6 @@
 // A second process for the Qt tests: the settings file, the shell on a package, a second start.
 // SPDX-License-Identifier: MIT
+#include "ProbeHex.h"
 #include "app/Program.h"
 #include "platform/qt/QtBackend.h"
 #include "platform/testing/TestBackend.h"
@@ -15,24 +16,8 @@
 
 namespace {
 
-// Texts cross the command line and the output as UTF-16 code units in hex, so every unit (a lone
-// surrogate too) arrives exactly.
-std::u16string from_hex(std::string_view hex) {
-    std::u16string text;
-    for (std::size_t i = 0; i + 4 <= hex.size(); i += 4)
-        text.push_back(static_cast<char16_t>(std::stoul(std::string(hex.substr(i, 4)), nullptr, 16)));
-    return text;
-}
-
-std::string to_hex(const std::u16string& text) {
-    std::string hex;
-    char unit[5];
-    for (char16_t c : text) {
-        std::snprintf(unit, sizeof unit, "%04x", static_cast<unsigned>(c));
-        hex += unit;
-    }
-    return hex;
-}
+using qt_testing::from_hex;
+using qt_testing::to_hex;
 
 int usage() {
     std::cerr << "usage: qt_probe settings-set KEY HEX... | settings-get KEY... | launch PACKAGE_DIR [--quit]"

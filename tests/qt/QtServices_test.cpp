@@ -1,5 +1,6 @@
 // The Qt backend's services: settings, messages, picker, UI queue, timers, single instance, folders.
 // SPDX-License-Identifier: MIT
+#include "ProbeHex.h"
 #include "QtFixture.h"
 
 #include "platform/appmodel/Application.h"
@@ -27,16 +28,7 @@ namespace {
 using platform::qt::QtBackend;
 using qt_testing::pump;
 using qt_testing::qs;
-
-std::string hex(const std::u16string& text) {
-    std::string out;
-    char unit[5];
-    for (char16_t c : text) {
-        std::snprintf(unit, sizeof unit, "%04x", static_cast<unsigned>(c));
-        out += unit;
-    }
-    return out;
-}
+using qt_testing::to_hex;
 
 struct ProbeResult {
     int status = -1;
@@ -113,10 +105,10 @@ TEST_F(ServicesTest, EveryTextWrittenByOneProcessIsReadExactlyByTheNext) {
     QStringList get{QStringLiteral("settings-get")};
     for (std::size_t i = 0; i < std::size(values); ++i) {
         std::u16string key = u"Key" + std::u16string(1, char16_t(u'A' + i));
-        set << QString::fromStdString(hex(key)) << QString::fromStdString(hex(values[i]));
-        get << QString::fromStdString(hex(key));
+        set << QString::fromStdString(to_hex(key)) << QString::fromStdString(to_hex(values[i]));
+        get << QString::fromStdString(to_hex(key));
     }
-    get << QString::fromStdString(hex(u"QtvMnID1")); // never written
+    get << QString::fromStdString(to_hex(u"QtvMnID1")); // never written
     ASSERT_EQ(run_probe(set).status, 0);
     ProbeResult read = run_probe(get);
     ASSERT_EQ(read.status, 0) << read.err;
@@ -125,7 +117,7 @@ TEST_F(ServicesTest, EveryTextWrittenByOneProcessIsReadExactlyByTheNext) {
     std::string line;
     for (std::size_t i = 0; i < std::size(values); ++i) {
         ASSERT_TRUE(std::getline(lines, line));
-        EXPECT_EQ(line, "has value " + hex(values[i])) << "value " << i;
+        EXPECT_EQ(line, "has value " + to_hex(values[i])) << "value " << i;
     }
     ASSERT_TRUE(std::getline(lines, line));
     EXPECT_EQ(line, "lacks none") << "a key never written is absent";
@@ -140,8 +132,9 @@ TEST_F(ServicesTest, EveryTextWrittenByOneProcessIsReadExactlyByTheNext) {
 TEST_F(ServicesTest, ALaterWriteReplacesTheEarlierOneForTheNextProcess) {
     qt_->settings().set(u"QtvMnID1", u"01");
     qt_->settings().set(u"QtvMnID1", u"05");
-    ProbeResult read = run_probe({QStringLiteral("settings-get"), QString::fromStdString(hex(u"QtvMnID1"))});
-    EXPECT_EQ(read.out, "has value " + hex(u"05") + "\n");
+    ProbeResult read =
+        run_probe({QStringLiteral("settings-get"), QString::fromStdString(to_hex(u"QtvMnID1"))});
+    EXPECT_EQ(read.out, "has value " + to_hex(u"05") + "\n");
 }
 
 // --- Message boxes -------------------------------------------------------------------------------
