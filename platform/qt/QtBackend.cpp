@@ -73,7 +73,8 @@ Locations QtBackend::default_locations() {
     return locations;
 }
 
-QtBackend::QtBackend(int& argc, char** argv, QtBackendOptions options) {
+QtBackend::QtBackend(int& argc, char** argv, QtBackendOptions options)
+    : previous_log_sink_(log::set_sink(&log_sink_)) {
     // The settings file is ~/.config/level-monitor/level-monitor.ini, the data folder
     // ~/.local/share/level-monitor (both named outright, whatever the application's name).
     QCoreApplication::setApplicationName(QStringLiteral("level-monitor"));
@@ -141,6 +142,7 @@ QtBackend::~QtBackend() {
     // Whatever still reaches for the backend after this (objects that outlive main) finds no
     // service rather than a destroyed one.
     install_backend(Backend{});
+    log::set_sink(previous_log_sink_);
 }
 
 } // namespace platform::qt

@@ -7,6 +7,7 @@
 #include "platform/qt/QtApplicationHost.h"
 #include "platform/qt/QtDialogService.h"
 #include "platform/qt/QtFilePickerService.h"
+#include "platform/qt/QtLogSink.h"
 #include "platform/qt/QtSettingsStore.h"
 #include "platform/qt/QtTimerService.h"
 #include "platform/qt/QtUiLoop.h"
@@ -49,6 +50,8 @@ public:
 
 private:
     class SleepBridge;
+    QtLogSink log_sink_;
+    log::Sink* previous_log_sink_ = nullptr;
     std::unique_ptr<QApplication> app_;
     Locations locations_;
     std::unique_ptr<QtUiLoop> ui_;

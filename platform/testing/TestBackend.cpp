@@ -423,6 +423,30 @@ std::filesystem::path make_temp_dir() {
 }
 } // namespace
 
+void TestLog::write(log::Level level, std::string_view category, std::string_view message) {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(Line{level, std::string(category), std::string(message)});
+}
+
+std::vector<TestLog::Line> TestLog::lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+std::vector<TestLog::Line> TestLog::matching(std::string_view category, std::string_view part) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Line> found;
+    for (const auto& line : lines_)
+        if (line.category == category && line.message.find(part) != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+void TestLog::clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+}
+
 TestBackend::TestBackend(std::shared_ptr<MemorySettings> settings)
     : TestBackend(std::move(settings), std::filesystem::path()) {}
 

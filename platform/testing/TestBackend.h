@@ -5,6 +5,7 @@
 
 #include "platform/Backend.h"
 #include "platform/bluetooth/AdvertisementSource.h"
+#include "platform/log/Log.h"
 #include "platform/testing/TestApplicationHost.h"
 
 #include <chrono>
@@ -189,6 +190,40 @@ private:
     JobThread thread_;
 };
 
+// Keeps every log line so tests can read what the program said.
+class TestLog final : public log::Sink {
+public:
+    struct Line {
+        log::Level level;
+        std::string category;
+        std::string message;
+    };
+    void write(log::Level level, std::string_view category, std::string_view message) override;
+    std::vector<Line> lines() const;
+    // The lines of `category` whose message contains `part`.
+    std::vector<Line> matching(std::string_view category, std::string_view part) const;
+    void clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Line> lines_;
+};
+
+// Installs a TestLog as the log sink for its lifetime.
+class ScopedTestLog {
+public:
+    ScopedTestLog() : previous_(log::set_sink(&log_)) {}
+    ~ScopedTestLog() { log::set_sink(previous_); }
+    ScopedTestLog(const ScopedTestLog&) = delete;
+    ScopedTestLog& operator=(const ScopedTestLog&) = delete;
+    TestLog& operator*() { return log_; }
+    TestLog* operator->() { return &log_; }
+
+private:
+    TestLog log_;
+    log::Sink* previous_;
+};
+
 // Owns one of each service and installs them as the backend. Settings can be shared between two
 // backends so a second page sees what the first stored, as after a restart; so can the data folder
 // (where the access list lives), which stays with the backend that made it.
@@ -207,6 +242,7 @@ public:
     ScriptedPicker& picker() { return picker_; }
     TestWorkers& workers() { return workers_; }
     TestApplicationHost& app() { return app_; }
+    TestLog& log() { return *log_; }
     const std::filesystem::path& temp_dir() const { return temp_dir_; }
     const std::filesystem::path& data_dir() const { return data_dir_; }
 
@@ -217,6 +253,7 @@ public:
     void run_for(std::chrono::milliseconds span);
 
 private:
+    ScopedTestLog log_;
     TestUiLoop ui_;
     VirtualClock clock_;
     ScriptedAdvertiser bluetooth_;
