@@ -10,58 +10,6 @@
 
 namespace platform::testing {
 
-// --- JobThread -----------------------------------------------------------------------------------
-
-JobThread::JobThread() : thread_([this] { loop(); }) {}
-
-JobThread::~JobThread() {
-    {
-        std::lock_guard lock(mutex_);
-        quit_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-}
-
-void JobThread::post(std::function<void()> job) {
-    {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
-    }
-    cv_.notify_all();
-}
-
-void JobThread::run_and_wait(std::function<void()> job) {
-    if (is_this_thread()) {
-        job();
-        return;
-    }
-    post(std::move(job));
-    wait_idle();
-}
-
-void JobThread::wait_idle() {
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [&] { return jobs_.empty() && !busy_; });
-}
-
-void JobThread::loop() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        cv_.wait(lock, [&] { return quit_ || !jobs_.empty(); });
-        if (jobs_.empty())
-            return;
-        auto job = std::move(jobs_.front());
-        jobs_.pop_front();
-        busy_ = true;
-        lock.unlock();
-        job();
-        lock.lock();
-        busy_ = false;
-        cv_.notify_all();
-    }
-}
-
 // --- TestUiLoop ----------------------------------------------------------------------------------
 
 void TestUiLoop::post(std::function<void()> work) {

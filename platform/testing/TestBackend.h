@@ -6,6 +6,7 @@
 #include "platform/Backend.h"
 #include "platform/bluetooth/AdvertisementSource.h"
 #include "platform/log/Log.h"
+#include "platform/threading/WorkThread.h"
 #include "platform/testing/TestApplicationHost.h"
 
 #include <chrono>
@@ -25,27 +26,7 @@
 namespace platform::testing {
 
 // A thread that runs handed-over jobs one at a time; the hand-over can wait for the job's end.
-class JobThread {
-public:
-    JobThread();
-    ~JobThread();
-    JobThread(const JobThread&) = delete;
-    JobThread& operator=(const JobThread&) = delete;
-
-    void post(std::function<void()> job);
-    void run_and_wait(std::function<void()> job);
-    void wait_idle();
-    bool is_this_thread() const { return std::this_thread::get_id() == thread_.get_id(); }
-
-private:
-    void loop();
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> jobs_;
-    bool busy_ = false;
-    bool quit_ = false;
-    std::thread thread_;
-};
+using JobThread = threading::WorkThread;
 
 class TestUiLoop final : public UiLoop {
 public:
