@@ -42,13 +42,26 @@ std::u16string log_timestamp(std::chrono::system_clock::time_point when) {
     return format_log_timestamp(local_date_time(when));
 }
 
+bool is_record_breaking(char16_t c) {
+    // Controls as a class rather than CR and LF alone: the record is read back by other programs,
+    // and several of them end a line at VT, FF, the file and group separators or NEL too. A tab
+    // would let a reader that guesses the separator split the field. Lone surrogates are left to
+    // the UTF-8 encoder, which writes them as U+FFFD already.
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u',' || c == u'"' || c == u'\u2028' || c == u'\u2029';
+}
+
 std::u16string make_log_record(std::u16string_view timestamp, std::u16string_view x_value,
                                std::u16string_view y_value, std::u16string_view temperature,
                                std::u16string_view unit) {
-    std::u16string record(timestamp);
-    for (auto field : {x_value, y_value, temperature, unit}) {
-        record.push_back(u',');
-        record += field;
+    std::u16string record;
+    bool first = true;
+    for (auto field : {timestamp, x_value, y_value, temperature, unit}) {
+        if (!first)
+            record.push_back(u',');
+        first = false;
+        // The temperature comes from whatever name a nearby device advertises.
+        for (char16_t c : field)
+            record.push_back(is_record_breaking(c) ? u'\uFFFD' : c);
     }
     return record;
 }

@@ -22,10 +22,17 @@ std::u16string format_log_timestamp(const LocalDateTime& t);
 // The stamp of `when` in local time; the page passes the current time.
 std::u16string log_timestamp(std::chrono::system_clock::time_point when);
 
-// The five fields joined by "," as they are: nothing quoted, trimmed or escaped.
+// The five fields joined by ",": nothing quoted or trimmed. A character that would end the record
+// or split a field (see is_record_breaking) is written as U+FFFD, so a record is always one line of
+// five fields; a field without such characters is written exactly as shown.
 std::u16string make_log_record(std::u16string_view timestamp, std::u16string_view x_value,
                                std::u16string_view y_value, std::u16string_view temperature,
                                std::u16string_view unit);
+
+// Whether `c` may not stand in a record as it is: the field separator, the quote that CSV readers
+// take as the start of a quoted field, the controls (C0, DEL and C1, among them CR, LF, VT, FF and
+// NEL, which readers treat as line ends) and the Unicode line and paragraph separators.
+bool is_record_breaking(char16_t c);
 
 // The pieces between line feeds, every one kept: the empty ones between two line feeds and the
 // empty one after a final line feed. A carriage return stays in its piece.

@@ -9,6 +9,7 @@
 #include "platform/storage/StorageApplicationPermissions.h"
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -42,14 +43,25 @@ fire_and_forget MainPage::btnLogSet_Click(IInspectable, RoutedEventArgs) {
         co_return;
 
     if (file->Name() == sLogFileName) {
-        // The token, not the path, is what reopens the file later; the path is only shown.
-        const std::u16string token =
-            StorageApplicationPermissions::MostRecentlyUsedList().Add(file, u"Logfile_mru");
+        // The token, not the path, is what reopens the file later; the path is only shown. The
+        // list lives on disk, so entering the file is waited for off the UI thread. A list that
+        // cannot be read or written refuses the choice: nothing is stored, the earlier choice
+        // stays, and the list has logged why.
+        std::optional<std::u16string> token;
+        try {
+            token =
+                co_await StorageApplicationPermissions::MostRecentlyUsedList().AddAsync(file, u"Logfile_mru");
+        } catch (const std::runtime_error&) {
+        }
+        if (!token) {
+            co_await MessageDialog(std::u16string(kAccessError)).ShowAsync();
+            co_return;
+        }
         const std::u16string path = file->Path();
         tblkLogPath->Text(path);
         auto values = ApplicationData::Current().LocalSettings().Values();
         values.Insert(std::u16string(kLogPathKey), path);
-        values.Insert(std::u16string(kLogTokenKey), token);
+        values.Insert(std::u16string(kLogTokenKey), *token);
     } else {
         co_await MessageDialog(std::u16string(kWrongName)).ShowAsync();
     }

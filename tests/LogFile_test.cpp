@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
+using namespace std::chrono_literals;
 using platform::testing::MemorySettings;
 using platform::testing::TestBackend;
 using testfiles::read_bytes;
@@ -112,6 +114,22 @@ protected:
         return "STAMP" + record.substr(19);
     }
 
+    std::filesystem::path data() const { return folder / "data"; }
+    std::filesystem::path access_list() const { return data() / "access-list"; }
+
+    // The storage lines logged since the last call that mention `part`; every line is shown when
+    // the count is not the one expected.
+    std::size_t storage_lines_with(std::string_view part) {
+        const auto found = backend->log().matching(platform::log::storage, part).size();
+        std::string all;
+        for (const auto& line : backend->log().lines())
+            all += "\n  " + line.category + ": " + line.message;
+        last_lines = all;
+        backend->log().clear();
+        return found;
+    }
+    std::string last_lines;
+
     testfiles::TempFolder folder;
 };
 
@@ -132,6 +150,124 @@ TEST_F(LogFile, AcceptedChoiceShowsAndStoresPathAndToken) {
     choose(log()); // the same file again: a new entry, its token replaces the stored one
     EXPECT_NE(backend->settings().snapshot().at(u"LogmruToken"), first_token);
     EXPECT_TRUE(backend->dialogs().shown().empty());
+}
+
+// The list cannot be read or written: the choice is refused with the page's message, nothing is
+// stored, the cause is logged once, and the earlier choice still saves once the list is back.
+TEST_F(LogFile, AChoiceTheAccessListCannotKeepIsRefusedAndTheEarlierOneStays) {
+    enum class Fault { folder_in_its_place, read_only_data_folder, full_data_folder, chosen_file_gone };
+    struct Case {
+        const char* name;
+        Fault fault;
+        const char* cause;
+    } cases[] = {
+        {"a folder in the list's place", Fault::folder_in_its_place, "Is a directory"},
+        {"read-only data folder", Fault::read_only_data_folder, "Permission denied"},
+        {"full data folder", Fault::full_data_folder, "File too large"},
+        {"the chosen file gone before it is entered", Fault::chosen_file_gone, "No such file or directory"},
+    };
+    chosen_log(kHeader + "\n");
+    const auto earlier = backend->settings().snapshot();
+    const auto other = docs() / "other" / "Tarvolk-G_Log.csv";
+    for (const auto& c : cases) {
+        const auto list_before = read_bytes(access_list()); // each save moves its entry to the new inode
+        std::filesystem::create_directories(other.parent_path());
+        write_bytes(other, kHeader + "\n");
+        const auto writes = backend->settings().write_count();
+        backend->log().clear();
+        {
+            std::optional<testfiles::UnprivilegedWorker> plain;
+            std::optional<testfiles::FileSizeLimit> limit;
+            switch (c.fault) {
+            case Fault::folder_in_its_place:
+                std::filesystem::rename(access_list(), data() / "aside");
+                std::filesystem::create_directory(access_list());
+                break;
+            case Fault::read_only_data_folder:
+                set_mode(access_list(), 0644);
+                set_mode(data(), 0555);
+                plain.emplace(backend->workers());
+                break;
+            case Fault::full_data_folder:
+                limit.emplace(64);
+                break;
+            case Fault::chosen_file_gone:
+                std::filesystem::remove(other);
+                break;
+            }
+            choose(other);
+        }
+        EXPECT_EQ(open_messages(), std::vector<std::u16string>{std::u16string(kAccessError)}) << c.name;
+        close_message();
+        EXPECT_TRUE(open_messages().empty()) << c.name;
+        EXPECT_EQ(backend->settings().snapshot(), earlier) << c.name;
+        EXPECT_EQ(backend->settings().write_count(), writes) << c.name;
+        EXPECT_EQ(page->tblkLogPath->Text(), u16(log().string())) << c.name;
+        EXPECT_EQ(storage_lines_with(std::string("in the access list: ")), 1u) << c.name << last_lines;
+        EXPECT_NE(last_lines.find(c.cause), std::string::npos) << c.name << last_lines;
+
+        if (c.fault == Fault::folder_in_its_place) {
+            std::filesystem::remove(access_list());
+            std::filesystem::rename(data() / "aside", access_list());
+        }
+        set_mode(data(), 0755);
+        set_mode(access_list(), 0600);
+        EXPECT_EQ(read_bytes(access_list()), list_before) << c.name;
+        EXPECT_EQ(testfiles::names_in(data()), std::vector<std::string>{"access-list"}) << c.name;
+        save();
+        expect_written_and_close();
+        EXPECT_EQ(read_bytes(log()).substr(0, kHeader.size() + 1), kHeader + "\n") << c.name;
+    }
+}
+
+// The list is a file: entering the chosen file waits for it on a worker while the UI thread goes on.
+TEST_F(LogFile, TheChoiceWaitsForTheAccessListOffTheUiThread) {
+    write_bytes(log(), kHeader + "\n");
+    testfiles::WorkerHold hold(backend->workers());
+    backend->picker().script(log());
+    page->btnLogFldrSet->Press();
+    backend->ui().run_pending();
+    EXPECT_EQ(page->tblkLogPath->Text(), u"----");
+    EXPECT_FALSE(std::filesystem::exists(access_list()));
+    hold.release();
+    backend->pump();
+    EXPECT_EQ(page->tblkLogPath->Text(), u16(log().string()));
+    EXPECT_EQ(backend->settings().snapshot().at(u"LogPath"), u16(log().string()));
+    EXPECT_TRUE(backend->dialogs().shown().empty());
+}
+
+// The temperature is whatever a nearby device puts in its name. The screen shows it as it came;
+// the record stays one line of five fields, with U+FFFD for what would break it.
+TEST_F(LogFile, RadioTextNeverBreaksARecord) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char* name;
+        std::u16string temperature;
+        std::string written;
+    } cases[] = {
+        {"comma and quote", u",\"", fffd + fffd},
+        {"CR and LF", u"\r\n", fffd + fffd},
+        {"a digit and a tab", u"2\t", "2" + fffd},
+    };
+    for (const auto& c : cases) {
+        chosen_log(kHeader + "\n");
+        auto name = sensor_name(u"01", 12, -34);
+        name.replace(15, 2, c.temperature);
+        page->btnMsr->Press();
+        for (int i = 0; i < 10; ++i) {
+            advertise(name);
+            run_for(200ms);
+        }
+        page->btnMsr->Press();
+        pump();
+        EXPECT_EQ(page->tblkTherm->Text(), c.temperature) << c.name;
+        const auto bounds = save();
+        expect_written_and_close();
+        const auto text = read_bytes(log());
+        const auto lines = lines_of(text);
+        ASSERT_EQ(lines.size(), 4u) << c.name << ": " << text;
+        EXPECT_EQ(record_with_stamp(lines[1], bounds), "STAMP,0.12,-0.34," + c.written + ",[mm/m]") << c.name;
+    }
 }
 
 TEST_F(LogFile, CancelChangesNothing) {
@@ -254,14 +390,18 @@ TEST_F(LogFile, SavesThatCannotReadOrFindTheLogAreRefused) {
         std::string content;
         Spoil spoil;
         std::u16string_view message;
+        const char* logged; // the cause in the one line logged; none: nothing failed
     } cases[] = {
-        {"empty file", "", Spoil::nothing, kNoLogFile},
-        {"invalid UTF-8", kHeader + "\n\xC3\x28\n", Spoil::nothing, kAccessError},
-        {"deleted file", kHeader + "\n", Spoil::delete_file, kAccessError},
-        {"path label ----", kHeader + "\n", Spoil::dash_label, kNoLogFile},
+        {"empty file", "", Spoil::nothing, kNoLogFile, nullptr},
+        {"invalid UTF-8", kHeader + "\n\xC3\x28\n", Spoil::nothing, kAccessError,
+         "file not read: no valid UTF-8 or UTF-16 text in"},
+        {"deleted file", kHeader + "\n", Spoil::delete_file, kAccessError,
+         "cannot reopen a file from the access list: no file is left at or beside"},
+        {"path label ----", kHeader + "\n", Spoil::dash_label, kNoLogFile, nullptr},
     };
     for (const auto& c : cases) {
         chosen_log(c.content);
+        backend->log().clear();
         if (c.spoil == Spoil::delete_file)
             std::filesystem::remove(log());
         if (c.spoil == Spoil::dash_label)
@@ -275,6 +415,7 @@ TEST_F(LogFile, SavesThatCannotReadOrFindTheLogAreRefused) {
         if (std::filesystem::exists(log())) {
             EXPECT_EQ(read_bytes(log()), c.content) << c.name;
         }
+        EXPECT_EQ(storage_lines_with(c.logged ? c.logged : ""), c.logged ? 1u : 0u) << c.name << last_lines;
     }
 }
 
@@ -312,9 +453,10 @@ TEST_F(LogFile, AWriteThatFailsLeavesTheOldLogByteForByte) {
         const char* name;
         unsigned mode;
         rlim_t size_limit;
+        const char* logged;
     } cases[] = {
-        {"read-only file", 0444, 0},
-        {"temporary file that cannot be completed", 0644, 2048},
+        {"read-only file", 0444, 0, "file not saved: read-only file"},
+        {"temporary file that cannot be completed", 0644, 2048, "File too large"},
     };
     std::string old_log = kHeader + "\n";
     for (int i = 0; i < 9; ++i)
@@ -323,6 +465,7 @@ TEST_F(LogFile, AWriteThatFailsLeavesTheOldLogByteForByte) {
         chosen_log(old_log);
         set_mode(log(), c.mode);
         page->btnMsr->IsEnabled(false);
+        backend->log().clear();
         {
             std::optional<testfiles::FileSizeLimit> limit;
             if (c.size_limit)
@@ -335,8 +478,28 @@ TEST_F(LogFile, AWriteThatFailsLeavesTheOldLogByteForByte) {
         EXPECT_TRUE(page->btnMsr->IsEnabled()) << c.name;
         EXPECT_EQ(read_bytes(log()), old_log) << c.name;
         EXPECT_EQ(testfiles::names_in(docs()), std::vector<std::string>{"Tarvolk-G_Log.csv"}) << c.name;
+        EXPECT_EQ(storage_lines_with(c.logged), 1u) << c.name << last_lines;
         std::filesystem::remove(log());
     }
+}
+
+// The log's folder refuses a new file, the log itself may be written: the save rewrites it in
+// place, as a direct write would, and the file stays the same file.
+TEST_F(LogFile, AWritableLogInAFolderTheUserCannotWriteToIsSaved) {
+    chosen_log(kHeader + "\n");
+    set_mode(log(), 0666);
+    set_mode(access_list(), 0644); // the plain user below reads the list, nothing more
+    const auto before = platform::storage::identity_of(log());
+    set_mode(docs(), 0555);
+    {
+        testfiles::UnprivilegedWorker plain(backend->workers());
+        save();
+    }
+    set_mode(docs(), 0755);
+    expect_written_and_close();
+    EXPECT_EQ(lines_of(read_bytes(log())).size(), 4u);
+    EXPECT_EQ(platform::storage::identity_of(log()), before);
+    EXPECT_EQ(testfiles::names_in(docs()), std::vector<std::string>{"Tarvolk-G_Log.csv"});
 }
 
 // The last edge case of the save: nothing is read, nothing is built, and the write finds no token.

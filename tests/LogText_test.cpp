@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +96,43 @@ TEST(LogRecord, JoinsTheFiveTextsAsShown) {
     for (const auto& c : cases)
         EXPECT_EQ(make_log_record(u"2024_03_05_09_07_02", c.x, c.y, c.temperature, c.unit), c.expected)
             << c.name;
+}
+
+// Radio text never breaks a record: whatever a device puts in its name, the record stays one line
+// of five fields, with U+FFFD where a character would end the line or split or quote a field.
+TEST(LogRecord, TextThatWouldBreakTheRecordIsReplaced) {
+    const std::u16string fffd = u"\uFFFD";
+    struct Case {
+        const char* name;
+        std::u16string temperature;
+        std::u16string written;
+    } cases[] = {
+        {"comma and quote", u",\"", fffd + fffd},
+        {"CR LF", u"\r\n", fffd + fffd},
+        {"NUL and tab", std::u16string(u"\0\t", 2), fffd + fffd},
+        {"VT and FF", u"\v\f", fffd + fffd},
+        {"file and unit separators", u"\x1C\x1F", fffd + fffd},
+        {"DEL and the first C1", u"\x7F\x80", fffd + fffd},
+        {"NEL and the last C1", u"\x85\x9F", fffd + fffd},
+        {"line and paragraph separators", u"\u2028\u2029", fffd + fffd},
+        {"one of them beside a digit", u"2\n", u"2" + fffd},
+        // Kept: nothing here ends a line or splits a field.
+        {"blank and no-break space", u" \u00A0", u" \u00A0"},
+        {"semicolon and apostrophe", u";'", u";'"},
+        {"byte-order mark and zero-width space", u"\uFEFF\u200B", u"\uFEFF\u200B"},
+        {"wide digits", u"２３", u"２３"},
+        {"half of a surrogate pair", u"2\xD83D", u"2\xD83D"}, // the encoder writes it as U+FFFD
+    };
+    for (const auto& c : cases) {
+        const auto record =
+            make_log_record(u"2024_03_05_09_07_02", u"0.12", u"-0.05", c.temperature, u"[mm/m]");
+        EXPECT_EQ(record, u"2024_03_05_09_07_02,0.12,-0.05," + c.written + u",[mm/m]") << c.name;
+        EXPECT_EQ(record.find_first_of(u"\r\n"), std::u16string::npos) << c.name;
+        EXPECT_EQ(std::count(record.begin(), record.end(), u','), 4) << c.name;
+    }
+    // Every field gets the same care, whichever element it comes from.
+    EXPECT_EQ(make_log_record(u"T", u"1,2", u"\"3", u"4", u"\n[mm/m]"),
+              u"T,1" + fffd + u"2," + fffd + u"3,4," + fffd + u"[mm/m]");
 }
 
 TEST(LogSplit, KeepsEveryPiece) {

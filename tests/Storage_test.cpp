@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -177,8 +181,10 @@ TEST_F(ReplaceContentTest, ARefusedOrBrokenWriteLeavesTheFileAsItWas) {
     } cases[] = {
         {"read-only file", 0444, 0755, false, 0, false},
         {"read-only file for a plain user", 0444, 0755, true, 0, false},
-        {"folder refuses the temporary file", 0666, 0555, true, 0, false},
         {"temporary file cannot be completed", 0644, 0755, false, 4096, false},
+        // The folder refuses a new file, so the content would be rewritten in place: no room for
+        // it is found before the old content is touched.
+        {"no room to rewrite in place", 0666, 0555, true, 4096, false},
         // The folder would let the rename through; only the file's own refusal stops it.
         {"file the writer may not write, in an open folder", 0644, 0777, true, 0, true},
     };
@@ -216,6 +222,143 @@ TEST_F(ReplaceContentTest, NothingIsCreatedWhereNoFileIs) {
     std::filesystem::create_directories(folder / "dir.csv");
     EXPECT_THROW(files::replace_content(folder / "dir.csv", "new"), std::system_error);
     EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"dangling.csv", "dir.csv"}));
+}
+
+struct FileStatus {
+    uid_t uid;
+    gid_t gid;
+    unsigned mode;
+    nlink_t links;
+    FileIdentity identity;
+};
+
+FileStatus status_of(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw std::runtime_error("cannot stat " + path.string());
+    return {st.st_uid, st.st_gid, st.st_mode & 07777u, st.st_nlink, FileIdentity{st.st_dev, st.st_ino}};
+}
+
+// Where a rename would change the file for the people who rely on it, the content is rewritten in
+// place: same inode, same owner, group, mode and links. Where a rename keeps all that, it is used.
+TEST_F(ReplaceContentTest, AFileARenameWouldChangeIsRewrittenInPlace) {
+    constexpr uid_t kOwner = 4242;
+    constexpr gid_t kShared = 4343;
+    struct Case {
+        const char* name;
+        unsigned file_mode, folder_mode;
+        bool foreign_owner;                            // owned by kOwner:kShared (needs root to set up)
+        std::optional<std::pair<uid_t, gid_t>> writer; // file checks as this user; none: as the test runs
+        bool second_link;
+        bool in_place;
+    } cases[] = {
+        {"writable log in a folder the writer may not write", 0666, 0555, false,
+         std::pair{testfiles::UnprivilegedFiles::kNobody, testfiles::UnprivilegedFiles::kNoGroup}, false,
+         true},
+        {"log with a second hard link", 0644, 0755, false, std::nullopt, true, true},
+        {"shared log written by a member of its group", 0664, 0777, true,
+         std::pair{testfiles::UnprivilegedFiles::kNobody, kShared}, false, true},
+        {"shared log written by a privileged writer", 0664, 0755, true, std::nullopt, false, false},
+    };
+    for (const auto& c : cases) {
+        if (c.foreign_owner && ::geteuid() != 0)
+            continue;
+        const auto dir = folder / "case";
+        std::filesystem::create_directories(dir);
+        const auto log = dir / "log.csv";
+        write_bytes(log, old_content);
+        set_mode(log, c.file_mode);
+        if (c.foreign_owner) {
+            ASSERT_EQ(::chown(log.c_str(), kOwner, kShared), 0) << c.name;
+        }
+        if (c.second_link)
+            std::filesystem::create_hard_link(log, dir / "link.csv");
+        set_mode(dir, c.folder_mode);
+        const auto before = status_of(log);
+
+        files::Replaced replaced;
+        {
+            std::optional<testfiles::UnprivilegedFiles> writer;
+            if (c.writer)
+                writer.emplace(c.writer->first, c.writer->second);
+            try {
+                replaced = files::replace_content(log, "new\n");
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << c.name << ": " << e.what();
+            }
+        }
+
+        set_mode(dir, 0755);
+        const auto after = status_of(log);
+        EXPECT_EQ(read_bytes(log), "new\n") << c.name;
+        EXPECT_EQ(replaced.in_place, c.in_place) << c.name;
+        EXPECT_EQ(after.identity == before.identity, c.in_place) << c.name;
+        EXPECT_EQ(replaced.after, after.identity) << c.name;
+        EXPECT_EQ(after.uid, before.uid) << c.name;
+        EXPECT_EQ(after.gid, before.gid) << c.name;
+        EXPECT_EQ(after.mode, before.mode) << c.name;
+        EXPECT_EQ(after.links, before.links) << c.name;
+        if (c.second_link) {
+            EXPECT_EQ(read_bytes(dir / "link.csv"), "new\n") << c.name;
+        }
+        EXPECT_EQ(names_in(dir).size(), c.second_link ? 2u : 1u) << c.name << ": temporary file left";
+        std::filesystem::remove_all(dir);
+    }
+}
+
+// A rewrite in place leaves no tail of a longer old content.
+TEST_F(ReplaceContentTest, ARewriteInPlaceOfShorterContentEndsWhereTheNewContentEnds) {
+    const auto log = folder / "log.csv";
+    write_bytes(log, std::string(10000, 'o'));
+    std::filesystem::create_hard_link(log, folder / "link.csv");
+    for (const std::string& content : {std::string("short\n"), std::string(20000, 'n'), std::string()}) {
+        EXPECT_TRUE(files::replace_content(log, content).in_place);
+        EXPECT_EQ(read_bytes(log), content) << content.size();
+    }
+}
+
+// What a killed save leaves is ".<name>.tmp-" and six letters or digits, an unlocked regular file
+// in the file's own folder. Anything else that looks like it is someone else's and stays.
+TEST_F(ReplaceContentTest, LeftoversOfKilledSavesAreRemovedAndNothingElse) {
+    platform::testing::ScopedTestLog log_lines;
+    std::filesystem::create_directories(folder / "sub");
+    const std::vector<std::string> leftovers = {".log.csv.tmp-AbC123", ".log.csv.tmp-000000"};
+    const std::vector<std::string> kept = {
+        ".log.csv.tmp-AbC12",        ".log.csv.tmp-AbC1234",  ".log.csv.tmp-AbC12-",
+        ".log.csv.tmp-AbC1\xC3\xA9", ".other.csv.tmp-AbC123", "log.csv.tmp-AbC123",
+        ".log.csv.tmp-Locked",       ".log.csv.TMP-AbC123",   "log.csv",
+    };
+    for (const auto& name : leftovers)
+        write_bytes(folder / name, "half a save");
+    for (const auto& name : kept)
+        write_bytes(folder / name, "someone else's");
+    write_bytes(folder / "sub" / ".log.csv.tmp-AbC123", "another folder");
+    std::filesystem::create_directory(folder / ".log.csv.tmp-Folder");
+    std::filesystem::create_symlink("log.csv", folder / ".log.csv.tmp-Linked");
+    // A save under way holds its temporary file locked, also when it runs in another process.
+    const int held = ::open((folder / ".log.csv.tmp-Locked").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    files::replace_content(folder / "log.csv", "new\n");
+    ::close(held);
+
+    auto expected = kept;
+    expected.insert(expected.end(), {".log.csv.tmp-Folder", ".log.csv.tmp-Linked", "sub"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(folder.path()), expected);
+    EXPECT_EQ(names_in(folder / "sub"), std::vector<std::string>{".log.csv.tmp-AbC123"});
+    EXPECT_EQ(read_bytes(folder / "log.csv"), "new\n");
+    for (const auto& name : leftovers)
+        EXPECT_EQ(
+            log_lines->matching(platform::log::storage, "/" + name + " that an interrupted save left").size(),
+            1u)
+            << name;
+
+    // The program's own files get the same care.
+    write_bytes(folder / ".list.tmp-q1W2e3", "half a list");
+    files::write_or_create(folder / "list", "one", 0600);
+    EXPECT_FALSE(std::filesystem::exists(folder / ".list.tmp-q1W2e3"));
 }
 
 TEST_F(ReplaceContentTest, WriteOrCreateMakesAPrivateNewFileAndReplacesAnOldOne) {
@@ -300,7 +443,10 @@ protected:
         return (*out.value)->native_path();
     }
     std::u16string add(const std::shared_ptr<StorageFile>& file) {
-        return StorageApplicationPermissions::MostRecentlyUsedList().Add(file, u"Logfile_mru");
+        auto out =
+            settle(StorageApplicationPermissions::MostRecentlyUsedList().AddAsync(file, u"Logfile_mru"));
+        EXPECT_TRUE(out.value.has_value()) << out.error;
+        return out.value.value_or(u"");
     }
     std::vector<AccessListEntry> list_entries() const {
         return access_list::parse(read_bytes(access_list::file_in(folder / "data")));
@@ -328,10 +474,27 @@ TEST_F(StorageTest, ReadTextRunsOnAWorkerAndResumesOnTheUiThread) {
 TEST_F(StorageTest, ReadTextFailsForWhatIsNoReadableText) {
     write_bytes(docs() / "invalid.csv", "TimeStamp\n\xFF\xFF\n");
     std::filesystem::create_directories(docs() / "folder.csv");
-    for (const char* name : {"invalid.csv", "missing.csv", "folder.csv"}) {
-        auto out = settle(FileIO::ReadTextAsync(std::make_shared<StorageFile>(docs() / name)));
-        EXPECT_FALSE(out.value.has_value()) << name;
-        EXPECT_FALSE(out.error.empty()) << name;
+    struct Case {
+        const char* name;
+        const char* cause;
+    } cases[] = {
+        {"invalid.csv", "no valid UTF-8 or UTF-16 text in"},
+        {"missing.csv", "cannot open"},
+        {"folder.csv", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        backend->log().clear();
+        auto out = settle(FileIO::ReadTextAsync(std::make_shared<StorageFile>(docs() / c.name)));
+        EXPECT_FALSE(out.value.has_value()) << c.name;
+        EXPECT_FALSE(out.error.empty()) << c.name;
+        // Logged once, with the file and the cause.
+        const auto lines = backend->log().lines();
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_EQ(lines[0].category, platform::log::storage);
+        EXPECT_NE(lines[0].message.find(std::string("file not read: ")), std::string::npos)
+            << lines[0].message;
+        EXPECT_NE(lines[0].message.find((docs() / c.name).string()), std::string::npos) << lines[0].message;
+        EXPECT_NE(lines[0].message.find(c.cause), std::string::npos) << lines[0].message;
     }
 }
 

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -88,23 +89,54 @@ inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
     return names;
 }
 
-// File permission checks of this thread as an unprivileged user: a folder's or a file's refusal
-// then holds also when the tests run as root. Without root, nothing changes.
+// File permission checks of this thread as an unprivileged user (nobody, unless told otherwise): a
+// folder's or a file's refusal then holds also when the tests run as root. Without root, nothing
+// changes.
 class UnprivilegedFiles {
 public:
-    UnprivilegedFiles() {
-        if (::geteuid() == 0)
-            previous_ = ::setfsuid(65534);
+    static constexpr uid_t kNobody = 65534;
+    static constexpr gid_t kNoGroup = 65534;
+
+    explicit UnprivilegedFiles(uid_t uid = kNobody, gid_t gid = kNoGroup) {
+        if (::geteuid() == 0) {
+            previous_gid_ = ::setfsgid(gid);
+            previous_uid_ = ::setfsuid(uid);
+        }
     }
     ~UnprivilegedFiles() {
-        if (previous_ >= 0)
-            ::setfsuid(static_cast<uid_t>(previous_));
+        if (previous_uid_ >= 0)
+            ::setfsuid(static_cast<uid_t>(previous_uid_));
+        if (previous_gid_ >= 0)
+            ::setfsgid(static_cast<gid_t>(previous_gid_));
     }
     UnprivilegedFiles(const UnprivilegedFiles&) = delete;
     UnprivilegedFiles& operator=(const UnprivilegedFiles&) = delete;
 
 private:
-    int previous_ = -1;
+    int previous_uid_ = -1;
+    int previous_gid_ = -1;
+};
+
+// The same for the backend's worker thread, where the page's file work runs, until destroyed.
+class UnprivilegedWorker {
+public:
+    explicit UnprivilegedWorker(platform::testing::TestWorkers& workers,
+                                uid_t uid = UnprivilegedFiles::kNobody,
+                                gid_t gid = UnprivilegedFiles::kNoGroup)
+        : workers_(workers) {
+        workers_.run([this, uid, gid] { switched_.emplace(uid, gid); });
+        workers_.wait_idle();
+    }
+    ~UnprivilegedWorker() {
+        workers_.run([this] { switched_.reset(); });
+        workers_.wait_idle();
+    }
+    UnprivilegedWorker(const UnprivilegedWorker&) = delete;
+    UnprivilegedWorker& operator=(const UnprivilegedWorker&) = delete;
+
+private:
+    platform::testing::TestWorkers& workers_;
+    std::optional<UnprivilegedFiles> switched_;
 };
 
 // Caps the size of any file the process writes, so a write breaks off part way with EFBIG (the

@@ -42,19 +42,27 @@ std::string read_all(const std::filesystem::path& path);
 
 struct Replaced {
     std::filesystem::path target; // the file whose content was replaced (a link's target)
-    FileIdentity before, after;   // the rename gives the content a new inode
+    FileIdentity before, after;   // a rename gives the content a new inode; a rewrite in place does not
+    bool in_place = false;
 };
 
-// Replaces the whole content of an existing regular file so that, at every moment, the path holds
-// either the old content or the new one, complete and on disk. The new content goes into a
-// temporary file in the same folder, is flushed, and is renamed over the file; the file's permission
-// bits (and, where allowed, its owner and group) carry over. A symbolic link stays a link: its
-// target is replaced. A write that a direct write would be refused stays refused: a file without
-// any write permission, one the caller may not write, or a folder that refuses the temporary file
-// fails with std::system_error and leaves the file as it was.
+// Replaces the whole content of an existing regular file, keeping what its user relies on. Where
+// a rename keeps everything, the new content goes into a temporary file in the same folder, is
+// flushed and renamed over the file, so that at every moment the path holds either the old content
+// or the new one, complete and on disk; the file's owner, group and permission bits carry over.
+// Where a rename would change the file for its user, the file is rewritten in place (written,
+// truncated, flushed), as a direct write would: when the folder does not allow a new file, when the
+// new file could not get the file's owner, group and mode, and when the file has more than one
+// hard link. Such a rewrite is not atomic, but room for a longer content is asked for before the
+// old content is touched, where the file system can give it. A symbolic link stays a link: its
+// target is written. Temporary files that killed writes left beside the file are removed first.
+// A write that a direct write would be refused stays refused: a file without any write permission
+// or one the caller may not write fails with std::system_error and is left as it was.
 Replaced replace_content(const std::filesystem::path& path, std::string_view bytes);
 
-// The same for a file that may not exist yet: a new file gets `new_mode`, its folder is created.
+// For the program's own files, which must never be seen half written: the content is replaced
+// through a rename only, and a folder that does not allow the temporary file fails the write. A
+// file that does not exist yet is made with `new_mode`, its folder created.
 void write_or_create(const std::filesystem::path& path, std::string_view bytes, mode_t new_mode);
 
 } // namespace files

@@ -4,6 +4,10 @@
 #include "platform/text/Unicode.h"
 
 #include "platform/Backend.h"
+#include "platform/log/Log.h"
+#include "platform/storage/StorageFailure.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -11,6 +15,7 @@
 #include <mutex>
 #include <random>
 #include <stdexcept>
+#include <system_error>
 
 namespace platform::storage {
 
@@ -172,8 +177,8 @@ std::optional<Location> locate(const AccessListEntry& entry) {
 
 namespace {
 
-// One list file, read and rewritten whole by the UI thread (Add) and by workers (reopen, the
-// writer's note): every read-modify-write holds this.
+// One list file, read and rewritten whole by workers (entering a file, reopening one, the writer's
+// note): every read-modify-write holds this. The UI thread never takes it.
 std::mutex list_mutex;
 
 std::vector<AccessListEntry> load(const std::filesystem::path& data_dir) {
@@ -181,7 +186,12 @@ std::vector<AccessListEntry> load(const std::filesystem::path& data_dir) {
     std::error_code error;
     if (!std::filesystem::exists(path, error) && !error)
         return {};
-    return access_list::parse(files::read_all(path));
+    const auto content = files::read_all(path);
+    auto entries = access_list::parse(content);
+    if (entries.empty() && content != access_list::format({}))
+        log::warning(log::storage, "the access list " + path.string() +
+                                       " holds no entry this program can read; its tokens are lost");
+    return entries;
 }
 
 void save(const std::filesystem::path& data_dir, std::vector<AccessListEntry> entries) {
@@ -205,23 +215,44 @@ std::u16string new_token(const std::vector<AccessListEntry>& entries) {
     }
 }
 
+// The identity of the file to enter, with the cause when there is none.
+FileIdentity identity_to_enter(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot reach " + path.string());
+    if (!S_ISREG(st.st_mode))
+        throw std::system_error(EINVAL, std::generic_category(), "not a regular file: " + path.string());
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
 } // namespace
 
-std::u16string StorageItemMostRecentlyUsedList::Add(const std::shared_ptr<StorageFile>& file,
-                                                    const std::u16string& metadata) const {
-    if (!file)
-        throw std::invalid_argument("no file to enter in the access list");
-    const auto identity = identity_of(file->native_path());
-    if (!identity)
-        throw std::runtime_error("cannot enter a missing file in the access list: " +
-                                 file->native_path().string());
-    const auto data_dir = backend().locations.data_dir;
-    std::lock_guard lock(list_mutex);
-    auto entries = load(data_dir);
-    auto token = new_token(entries);
-    entries.insert(entries.begin(), AccessListEntry{token, file->native_path(), *identity, metadata});
-    save(data_dir, std::move(entries));
-    return token;
+AsyncOperation<std::u16string>
+StorageItemMostRecentlyUsedList::AddAsync(const std::shared_ptr<StorageFile>& file,
+                                          const std::u16string& metadata) const {
+    AsyncOperation<std::u16string> operation;
+    if (!file) {
+        operation.fail(std::make_exception_ptr(std::invalid_argument("no file to enter in the access list")));
+        return operation;
+    }
+    backend().workers->run(
+        [operation, path = file->native_path(), metadata, data_dir = backend().locations.data_dir] {
+            std::u16string token;
+            try {
+                const auto identity = identity_to_enter(path);
+                std::lock_guard lock(list_mutex);
+                auto entries = load(data_dir);
+                token = new_token(entries);
+                entries.insert(entries.begin(), AccessListEntry{token, path, identity, metadata});
+                save(data_dir, std::move(entries));
+            } catch (...) {
+                detail::fail_logged(operation, "cannot enter " + path.string() + " in the access list");
+                return;
+            }
+            // Outside the lock: an await off the UI thread resumes right here.
+            operation.complete(std::move(token));
+        });
+    return operation;
 }
 
 AsyncOperation<std::shared_ptr<StorageFile>>
@@ -238,7 +269,8 @@ StorageItemMostRecentlyUsedList::GetFileAsync(const std::u16string& token) const
                 throw std::runtime_error("the access list knows no such token");
             const auto where = access_list::locate(*it);
             if (!where)
-                throw std::runtime_error("the file of an access-list entry is gone: " + it->path.string());
+                throw std::system_error(ENOENT, std::generic_category(),
+                                        "no file is left at or beside " + it->path.string());
             file = std::make_shared<StorageFile>(where->path);
             // Remember where the file was found, and keep the file in use at the front, away from
             // the end where entries are dropped.
@@ -252,10 +284,12 @@ StorageItemMostRecentlyUsedList::GetFileAsync(const std::u16string& token) const
                     save(data_dir, std::move(entries));
                 } catch (...) {
                     // The file is found all the same; the next reopen searches again.
+                    log::warning(log::storage,
+                                 "access list not updated after a reopen: " + detail::current_error_text());
                 }
             }
         } catch (...) {
-            operation.fail(std::current_exception());
+            detail::fail_logged(operation, "cannot reopen a file from the access list");
             return;
         }
         // Outside the lock: an await off the UI thread resumes right here.

@@ -52,11 +52,13 @@ std::optional<Location> locate(const AccessListEntry& entry);
 
 class StorageItemMostRecentlyUsedList {
 public:
-    // Enters the file and returns its new token. Runs on the calling thread; throws when the file
-    // cannot be reached or the list cannot be written.
-    std::u16string Add(const std::shared_ptr<StorageFile>& file, const std::u16string& metadata) const;
-    // Reopens the token's file on a worker; fails for a token the list does not know and for a file
-    // that cannot be found any more.
+    // Enters the file on a worker and completes with its new token. Fails with a std::runtime_error
+    // (logged) when the file cannot be reached or the list cannot be read or written; the list
+    // then stays as it was.
+    AsyncOperation<std::u16string> AddAsync(const std::shared_ptr<StorageFile>& file,
+                                            const std::u16string& metadata) const;
+    // Reopens the token's file on a worker; fails (logged) for a token the list does not know, for
+    // a file that cannot be found any more and for a list that cannot be read.
     AsyncOperation<std::shared_ptr<StorageFile>> GetFileAsync(const std::u16string& token) const;
 };
 
