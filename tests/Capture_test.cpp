@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -18,27 +17,6 @@ const std::u16string kNoNewData = u"新しいデータを受信できません�
 class Capture : public PageTest {
 protected:
     std::chrono::milliseconds now() const { return backend->clock().now(); }
-
-    void measure() {
-        page->btnMsr->Press();
-        pump();
-    }
-
-    // Lets `span` pass with the sensor advertising (x, y) before every display tick.
-    void sampling(std::chrono::milliseconds span, std::int32_t x, std::int32_t y,
-                  const std::u16string& id = u"01") {
-        const auto end = now() + span;
-        while (now() < end) {
-            advertise(sensor_name(id, x, y));
-            const auto next_tick = (now() / 200ms + 1) * 200ms;
-            run_for(std::min(next_tick, end) - now());
-        }
-    }
-
-    void press(const std::u16string& name) {
-        platform::ui::find<platform::ui::ButtonBase>(*page, name)->Press();
-        pump();
-    }
 };
 
 struct Target {
@@ -106,8 +84,11 @@ TEST_F(Capture, LabelDropsTrailingZeros) {
 }
 
 TEST_F(Capture, EnablingCheckFollowsOneWaitAfterTheReading) {
-    page->tblkSz1R->Text(u"0.03"); // the reversed reading is there already
     measure();
+    press(u"btnSz1R");
+    sampling(1000ms, 3, 0); // the reversed reading is there already
+    ASSERT_EQ(text(u"tblkSz1R"), u"0.03");
+    ASSERT_FALSE(page->btnSz1SetClr->IsEnabled());
     const auto pressed = now();
     press(u"btnSz1F");
     sampling(500ms, 10, 0);

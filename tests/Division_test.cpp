@@ -95,6 +95,8 @@ TEST_F(Division, ChoosingTheCheckedOneAgainStoresTheSameTexts) {
     EXPECT_EQ(text(u"tblkUnit"), u"[mm/m]");
 }
 
+// The page wires the handler to its six radio buttons only; other senders reach it only by a
+// direct call.
 TEST_F(Division, OnlyASixRadioButtonChanges) {
     const Thickness marker = page->bdrUnitDeg->Margin();
     const int writes = backend->settings().write_count();
@@ -146,7 +148,7 @@ TEST_F(Division, FirstStartSelectsNothing) {
 }
 
 TEST_F(Division, NewDivisionShowsWithTheNextSample) {
-    page->btnMsr->Press();
+    measure();
     advertise(sensor_name(u"01", 4363, 0));
     run_for(200ms);
     EXPECT_EQ(text(u"TboxQtv1"), u"43.63");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <ostream>
 #include <vector>
 
@@ -36,24 +37,49 @@ public:
 
 constexpr Color kBlack{255, 0, 0, 0};
 
-// The lines as the scale table gives them, written out rather than computed from the page's
-// constants, so a wrong constant shows.
-std::vector<Line> expected_lines() {
-    std::vector<Line> lines;
-    for (int i = 0; i <= 7; ++i)
-        lines.push_back({140.0f + 16 * i, 420, 140.0f + 16 * i, 480, kBlack, i == 0 ? 3.0f : 1.0f});
-    lines.push_back({220, 405, 220, 495, kBlack, 3});
-    for (int i = 3; i <= 10; ++i)
-        lines.push_back({350.0f + 16 * i, 420, 350.0f + 16 * i, 480, kBlack, i == 10 ? 3.0f : 1.0f});
-    lines.push_back({430, 405, 430, 495, kBlack, 3});
-    for (int i = 0; i <= 7; ++i)
-        lines.push_back({300, 265.0f + 16 * i, 360, 265.0f + 16 * i, kBlack, i == 0 ? 3.0f : 1.0f});
-    lines.push_back({285, 345, 375, 345, kBlack, 3});
-    for (int i = 3; i <= 10; ++i)
-        lines.push_back({300, 475.0f + 16 * i, 360, 475.0f + 16 * i, kBlack, i == 10 ? 3.0f : 1.0f});
-    lines.push_back({285, 555, 375, 555, kBlack, 3});
-    return lines;
-}
+// The 36 lines in drawing order, written out as values, so a wrong constant or step shows.
+const Line kLines[] = {
+    // X scale, left ticks, then its zero line
+    {140, 420, 140, 480, kBlack, 3},
+    {156, 420, 156, 480, kBlack, 1},
+    {172, 420, 172, 480, kBlack, 1},
+    {188, 420, 188, 480, kBlack, 1},
+    {204, 420, 204, 480, kBlack, 1},
+    {220, 420, 220, 480, kBlack, 1},
+    {236, 420, 236, 480, kBlack, 1},
+    {252, 420, 252, 480, kBlack, 1},
+    {220, 405, 220, 495, kBlack, 3},
+    // right ticks, then the zero line one bubble length on
+    {398, 420, 398, 480, kBlack, 1},
+    {414, 420, 414, 480, kBlack, 1},
+    {430, 420, 430, 480, kBlack, 1},
+    {446, 420, 446, 480, kBlack, 1},
+    {462, 420, 462, 480, kBlack, 1},
+    {478, 420, 478, 480, kBlack, 1},
+    {494, 420, 494, 480, kBlack, 1},
+    {510, 420, 510, 480, kBlack, 3},
+    {430, 405, 430, 495, kBlack, 3},
+    // Y scale, upper ticks, then its zero line
+    {300, 265, 360, 265, kBlack, 3},
+    {300, 281, 360, 281, kBlack, 1},
+    {300, 297, 360, 297, kBlack, 1},
+    {300, 313, 360, 313, kBlack, 1},
+    {300, 329, 360, 329, kBlack, 1},
+    {300, 345, 360, 345, kBlack, 1},
+    {300, 361, 360, 361, kBlack, 1},
+    {300, 377, 360, 377, kBlack, 1},
+    {285, 345, 375, 345, kBlack, 3},
+    // lower ticks, then the zero line one bubble length down
+    {300, 523, 360, 523, kBlack, 1},
+    {300, 539, 360, 539, kBlack, 1},
+    {300, 555, 360, 555, kBlack, 1},
+    {300, 571, 360, 571, kBlack, 1},
+    {300, 587, 360, 587, kBlack, 1},
+    {300, 603, 360, 603, kBlack, 1},
+    {300, 619, 360, 619, kBlack, 1},
+    {300, 635, 360, 635, kBlack, 3},
+    {285, 555, 375, 555, kBlack, 3},
+};
 
 class Drawing : public PageTest {
 protected:
@@ -66,10 +92,9 @@ protected:
 
 TEST_F(Drawing, DrawsTheThirtySixLinesInOrder) {
     auto lines = draw();
-    auto expected = expected_lines();
-    ASSERT_EQ(lines.size(), 36u);
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+    ASSERT_EQ(lines.size(), std::size(kLines));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], kLines[i]) << "line " << i;
 }
 
 TEST_F(Drawing, EightThickLinesAndNoTickUnderTheBubbleMiddles) {
@@ -106,12 +131,12 @@ TEST_F(Drawing, EightThickLinesAndNoTickUnderTheBubbleMiddles) {
 
 TEST_F(Drawing, IsTheSameWhateverThePageShows) {
     auto first = draw();
-    page->RBtn_10d->Press();
-    page->btnMsr->Press();
+    press(u"RBtn_10d");
+    measure();
     advertise(sensor_name(u"01", 30, -30));
     run_for(std::chrono::milliseconds(400));
     EXPECT_EQ(draw(), first);
-    page->btnMsr->Press();
+    measure();
     EXPECT_EQ(draw(), first);
 }
 

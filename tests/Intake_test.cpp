@@ -6,15 +6,12 @@
 
 namespace {
 
-using Quorvane::MainPage;
-const std::u16string kExample = u"QTV01-01230045625b30";
+using sensor_names::kExample;
 
+// The advertisements reach the page through its watcher; nothing here advances the clock, so no
+// display tick empties the buffers read below.
 class Intake : public PageTest {
 protected:
-    void deliver(const std::u16string& name) {
-        page->OnAdvertisementReceived(
-            *page->watcher, platform::bluetooth::BluetoothLEAdvertisementReceivedEventArgs(name, -60));
-    }
     std::pair<std::u16string, std::int32_t> row(int r) {
         std::lock_guard lock(page->shared_mutex);
         return {page->sLevel_Therme[r][0], page->iLevel_Therme[r][0]};
@@ -26,8 +23,8 @@ protected:
 };
 
 TEST_F(Intake, MeasuringTakesTheExample) {
-    page->bMeasure = true;
-    deliver(kExample);
+    measure();
+    advertise(kExample);
     EXPECT_EQ(row(0), std::make_pair(std::u16string(u"-01.23"), -123));
     EXPECT_EQ(row(1), std::make_pair(std::u16string(u"004.56"), 456));
     EXPECT_EQ(therm(), u"25.3");
@@ -46,14 +43,14 @@ TEST_F(Intake, NamesThatAreDroppedChangeNothing) {
         {"lower-case prefix", u"qtv01-01230045625b30"},
         {"mixed-case prefix", u"QtV01-01230045625b30"},
         {"NUL at character 3", nul3},
-        {"X field with a point", u"QTV0112.340045625b30"},
-        {"X field with letters", u"QTV01ab1230045625b30"},
-        {"blank between sign and digits", u"QTV01- 1230045625b30"},
+        {"X field with a point", sensor_name({.x = u"12.34", .y = 456, .battery = u'b'})},
+        {"X field with letters", sensor_name({.x = u"ab123", .y = 456, .battery = u'b'})},
+        {"blank between sign and digits", sensor_name({.x = u"- 123", .y = 456, .battery = u'b'})},
         {"empty name", u""},
     };
-    page->bMeasure = true;
+    measure();
     for (const auto& c : cases) {
-        deliver(c.name);
+        advertise(c.name);
         EXPECT_EQ(row(0).first, u" ") << c.why;
         EXPECT_EQ(row(1).first, u" ") << c.why;
         EXPECT_EQ(therm(), u"---") << c.why;
@@ -62,41 +59,48 @@ TEST_F(Intake, NamesThatAreDroppedChangeNothing) {
 }
 
 TEST_F(Intake, NineteenCharactersAndFieldVariants) {
-    page->bMeasure = true;
-    deliver(kExample.substr(0, 19));
+    measure();
+    advertise(kExample.substr(0, 19));
     EXPECT_EQ(row(0).second, -123);
-    deliver(u"QTV01 -123+000725b30");
+    advertise(sensor_name({.x = u" -123", .y = u"+0007", .battery = u'b'}));
     EXPECT_EQ(row(0), std::make_pair(std::u16string(u" -1.23"), -123));
     EXPECT_EQ(row(1), std::make_pair(std::u16string(u"+00.07"), 7));
 }
 
 TEST_F(Intake, GateDropsInStandbyUnlessACaptureIsPending) {
-    deliver(kExample);
+    suspend_and_resume(); // the watcher scans in standby from now on
+    advertise(kExample);
     EXPECT_EQ(therm(), u"---");
     EXPECT_EQ(row(0).first, u" ");
-    page->bSZgetRq = true;
-    deliver(kExample);
+    press(u"btnSz2R");
+    advertise(kExample);
     EXPECT_EQ(therm(), u"25.3");
     EXPECT_EQ(row(0).second, -123);
 }
 
 TEST_F(Intake, AnotherSensorGivesOnlyItsTemperature) {
-    page->bMeasure = true;
-    deliver(u"QTV02-01230045625b30");
+    measure();
+    advertise(sensor_name({.id = u"02", .x = -123, .y = 456, .battery = u'b'}));
     EXPECT_EQ(therm(), u"25.3");
     EXPECT_EQ(row(0).first, u" ");
     EXPECT_EQ(page->BtryLowCunti[0], 0);
     // Its tilt fields are never looked at, so even bad ones pass on the temperature.
-    deliver(u"QTV02ab.cdxyz..-7b19");
+    advertise(sensor_name({.id = u"02",
+                           .x = u"ab.cd",
+                           .y = u"xyz..",
+                           .degrees = u"-7",
+                           .battery = u'b',
+                           .tenths = u'1',
+                           .spare = u"9"}));
     EXPECT_EQ(therm(), u"-7.1");
 }
 
 TEST_F(Intake, NulAtCharacterEightWipesTheTicksReading) {
-    page->bMeasure = true;
-    deliver(kExample);
-    std::u16string no_tilt = u"QTV01-01230045631x40";
+    measure();
+    advertise(kExample);
+    auto no_tilt = sensor_name({.x = -123, .y = 456, .degrees = u"31", .battery = u'x', .tenths = u'4'});
     no_tilt[8] = u'\0';
-    deliver(no_tilt);
+    advertise(no_tilt);
     EXPECT_EQ(row(0), std::make_pair(std::u16string(u" "), 0));
     EXPECT_EQ(row(1), std::make_pair(std::u16string(u" "), 0));
     EXPECT_EQ(therm(), u"31.4");
@@ -104,17 +108,18 @@ TEST_F(Intake, NulAtCharacterEightWipesTheTicksReading) {
 }
 
 TEST_F(Intake, BatteryDebounce) {
-    page->bMeasure = true;
+    measure();
     auto flag = [&](char16_t f) {
         std::u16string name = kExample;
         name[17] = f;
-        deliver(name);
+        advertise(name);
     };
     for (int i = 0; i < 10; ++i)
         flag(u'b');
     EXPECT_FALSE(page->BtryLowb[0]);
     EXPECT_EQ(page->BtryLowCunti[0], 10);
-    deliver(u"QTV02-01230045625 30"); // another sensor does not break the count
+    // Another sensor does not break the count.
+    advertise(sensor_name({.id = u"02", .x = -123, .y = 456, .battery = u' '}));
     flag(u'b');
     EXPECT_TRUE(page->BtryLowb[0]);
     EXPECT_EQ(page->BtryLowCunti[0], 15);

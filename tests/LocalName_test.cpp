@@ -1,5 +1,6 @@
 // Splitting the sensor's local name.
 // SPDX-License-Identifier: MIT
+#include "SensorNames.h"
 #include "monitor/LocalName.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,9 @@
 using namespace monitor;
 
 namespace {
-const std::u16string kExample = u"QTV01-01230045625b30";
+using sensor_names::kExample;
+using sensor_names::sensor_name;
+
 std::string narrow(std::u16string_view s) {
     std::string out;
     for (char16_t c : s)
@@ -38,6 +41,8 @@ TEST(LocalName, ShapeIsPrefixLengthAndIdStart) {
 }
 
 TEST(LocalName, SplitsTheExample) {
+    // The tests' name builder writes the example the way the sensor does.
+    ASSERT_EQ(sensor_name({.x = -123, .y = 456, .battery = u'b'}), kExample);
     auto common = split_common(kExample);
     EXPECT_EQ(common.id, u"01");
     EXPECT_EQ(common.temperature, u"25.3");
@@ -67,7 +72,7 @@ TEST(LocalName, TiltFields) {
         {u"     ", std::nullopt},
     };
     for (const auto& c : cases) {
-        std::u16string name = u"QTV01" + c.x_field + u"0045625b30";
+        const auto name = sensor_name({.x = c.x_field, .y = 456, .battery = u'b'});
         auto reading = split_tilt(name, split_common(name));
         ASSERT_EQ(reading.has_value(), c.x.has_value()) << narrow(name);
         if (c.x) {
@@ -75,7 +80,7 @@ TEST(LocalName, TiltFields) {
         }
     }
     // A bad Y field drops it too.
-    std::u16string bad_y = u"QTV01-0123004.625b30";
+    const auto bad_y = sensor_name({.x = -123, .y = u"004.6", .battery = u'b'});
     EXPECT_FALSE(split_tilt(bad_y, split_common(bad_y)));
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -15,12 +17,28 @@ Color color_of(const std::shared_ptr<platform::ui::Brush>& brush) {
     return solid ? solid->Color() : Color{};
 }
 
-class Measure : public PageTest {};
+class Measure : public PageTest {
+protected:
+    // One reading of sensor 01, then one display tick.
+    void show(std::int32_t x, std::int32_t y) {
+        advertise(sensor_name(u"01", x, y));
+        run_for(200ms);
+    }
+};
 
 TEST_F(Measure, FirstPressStartsSecondPressStops) {
-    page->bSaveRq = true;
-    page->btnMsr->Press();
-    backend->pump();
+    // A save in standby leaves its request set.
+    const auto log = backend->temp_dir() / "Tarvolk-G_Log.csv";
+    std::ofstream(log) << "TimeStamp,X_Val,Y_Val,Temp\n";
+    backend->picker().script(log);
+    press(u"btnLogFldrSet");
+    press(u"btnSave");
+    ASSERT_EQ(backend->dialogs().open(), std::vector<std::u16string>{u"測定値Logファイルを更新しました。"});
+    ASSERT_TRUE(backend->dialogs().close_oldest());
+    pump();
+    ASSERT_TRUE(page->bSaveRq);
+
+    measure();
     EXPECT_TRUE(page->bMeasure);
     EXPECT_EQ(page->tblkStatus->Text(), u"測 定 中");
     EXPECT_EQ(color_of(page->tblkStatus->Foreground()), (Color{255, 255, 0, 0}));
@@ -30,8 +48,7 @@ TEST_F(Measure, FirstPressStartsSecondPressStops) {
     EXPECT_FALSE(page->bSaveRq);
     EXPECT_TRUE(backend->bluetooth().any_scanning());
 
-    page->btnMsr->Press();
-    backend->pump();
+    measure();
     EXPECT_FALSE(page->bMeasure);
     EXPECT_EQ(page->tblkStatus->Text(), u"測定待機中");
     EXPECT_EQ(color_of(page->tblkStatus->Foreground()), (Color{255, 0, 128, 0}));
@@ -43,15 +60,16 @@ TEST_F(Measure, FirstPressStartsSecondPressStops) {
 }
 
 TEST_F(Measure, StartingResetsTheBubblesStoppingLeavesTheDisplay) {
-    page->btnMsr->Press();
-    backend->run_for(2000ms); // no sensor: lost-link look, white borders
-    page->BBL1LL->Margin(Thickness{300, 420, 0, 0});
-    page->btnMsr->Press(); // stop: nothing of the display changes
+    measure();
+    run_for(2000ms); // no sensor: lost-link look, white borders
+    show(25, 0);     // five divisions of 0.05 mm/m: the X bubble 80 pixels right, its colour kept
+    ASSERT_EQ(page->BBL1LL->Margin(), (Thickness{300, 420, 0, 0}));
+    measure(); // stop: nothing of the display changes
     EXPECT_EQ(page->BBL1LL->Margin(), (Thickness{300, 420, 0, 0}));
     EXPECT_EQ(color_of(page->BBL1LB->Background()), (Color{255, 255, 255, 255}));
-    EXPECT_EQ(page->TboxQtv1->Text(), u"----");
+    EXPECT_EQ(page->TboxQtv1->Text(), u"0.25");
 
-    page->btnMsr->Press(); // start again: bubbles home in their colours, texts keep "----"
+    measure(); // start again: bubbles home in their colours, the texts stay
     struct Part {
         std::shared_ptr<platform::ui::FrameworkElement> element;
         Thickness margin;
@@ -66,7 +84,7 @@ TEST_F(Measure, StartingResetsTheBubblesStoppingLeavesTheDisplay) {
     EXPECT_EQ(color_of(page->BBL1RB->Background()), (Color{153, 161, 214, 251}));
     EXPECT_EQ(color_of(page->BBL2TB->Background()), (Color{255, 253, 231, 189}));
     EXPECT_EQ(color_of(page->BBL2BB->Background()), (Color{255, 253, 231, 189}));
-    EXPECT_EQ(page->TboxQtv1->Text(), u"----");
+    EXPECT_EQ(page->TboxQtv1->Text(), u"0.25");
 }
 
 TEST_F(Measure, EvenPressesEndInStandbyAndScanningResumesCleanly) {
@@ -74,8 +92,9 @@ TEST_F(Measure, EvenPressesEndInStandbyAndScanningResumesCleanly) {
         page->btnMsr->Press();
     EXPECT_FALSE(page->bMeasure);
     EXPECT_FALSE(backend->bluetooth().any_scanning());
-    // Already scanning (as after a resumption in standby): starting leaves it scanning.
-    page->watcher->Start();
+    // Already scanning after a resumption in standby: starting leaves it scanning.
+    suspend_and_resume();
+    ASSERT_TRUE(backend->bluetooth().any_scanning());
     page->btnMsr->Press();
     EXPECT_TRUE(backend->bluetooth().any_scanning());
     page->btnMsr->Press();
@@ -83,12 +102,10 @@ TEST_F(Measure, EvenPressesEndInStandbyAndScanningResumesCleanly) {
 }
 
 TEST_F(Measure, ReadingsOnlyFlowWhileMeasuring) {
-    backend->bluetooth().advertise(u"QTV01000050005025 30");
-    backend->run_for(200ms);
+    show(5, 50);
     EXPECT_NE(page->TboxQtv1->Text(), u"0.05");
-    page->btnMsr->Press();
-    backend->bluetooth().advertise(u"QTV01000050005025 30");
-    backend->run_for(200ms);
+    measure();
+    show(5, 50);
     EXPECT_EQ(page->TboxQtv1->Text(), u"0.05");
     EXPECT_EQ(page->TboxQtv2->Text(), u"0.50");
 }

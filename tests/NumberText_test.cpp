@@ -99,14 +99,15 @@ TEST(NumberText, HundredthsAreExact) {
 
 TEST(NumberText, DegreeTexts) {
     struct Case {
-        std::int32_t reading;
+        double degrees;
         const char* text;
     } cases[] = {
-        {174, "00.10"}, {175, "00.10"}, {1745, "01.00"},  {4363, "02.50"},   {-8726, "-05.00"},
-        {0, "00.00"},   {-1, "00.00"},  {99999, "57.30"}, {-9999, "-05.73"},
+        {0.0997, "00.10"},   {0.1003, "00.10"}, {0.9999, "01.00"},   {2.49999, "02.50"}, {-5.0, "-05.00"},
+        {0.0, "00.00"},      {-0.0, "00.00"},   {-0.0006, "00.00"},  {-0.004, "00.00"},  {57.29997, "57.30"},
+        {-5.7294, "-05.73"}, {9.996, "10.00"},  {123.456, "123.46"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(narrow(format_two_decimals_2int(c.reading / 1.7452 / 1000.0)), c.text) << c.reading;
+        EXPECT_EQ(narrow(format_two_decimals_2int(c.degrees)), c.text) << c.degrees;
 }
 
 TEST(NumberText, CaptureLabel) {
@@ -134,7 +135,7 @@ TEST(NumberText, RegionalSettingsChangeNothing) {
         if (std::setlocale(LC_ALL, name) != nullptr)
             break;
     EXPECT_EQ(narrow(format_hundredths(123456)), "1234.56");
-    EXPECT_EQ(narrow(format_two_decimals_2int(4363 / 1.7452 / 1000.0)), "02.50");
+    EXPECT_EQ(narrow(format_two_decimals_2int(2.49999)), "02.50");
     EXPECT_EQ(parse_number_text(u"0.5"), 0.5f);
     EXPECT_EQ(parse_number_text(u"0,5"), std::nullopt);
     EXPECT_EQ(narrow(format_integer(-1234567)), "-1234567");

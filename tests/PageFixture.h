@@ -2,11 +2,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "SensorNames.h"
 #include "monitor/MainPage.h"
+#include "platform/appmodel/Application.h"
 #include "platform/testing/TestBackend.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
@@ -16,9 +19,13 @@
 #include <string>
 #include <utility>
 
+// The page tests name their advertisements with the shared builder.
+using sensor_names::sensor_name;
+
 // Each test gets a fresh backend and a page that has been constructed and started up. A test of
 // "the next start" calls restart(), which builds a second backend and page on the same settings;
-// start_with() starts from a store that already holds the given texts.
+// start_with() starts from a store that already holds the given texts. The helpers below act as
+// the user, the system and the sensor do.
 class PageTest : public ::testing::Test {
 protected:
     using Stored = std::map<std::u16string, std::u16string>;
@@ -74,6 +81,35 @@ protected:
     void run_for(std::chrono::milliseconds span) { backend->run_for(span); }
     void advertise(const std::u16string& local_name) { backend->bluetooth().advertise(local_name); }
 
+    // A press on the button or radio button of that name, then what it queued.
+    void press(std::u16string_view name) {
+        auto control = platform::ui::find<platform::ui::ButtonBase>(*page, name);
+        ASSERT_TRUE(control) << "no button of that name";
+        control->Press();
+        pump();
+    }
+    // The measure button: standby to measuring, or back.
+    void measure() { press(u"btnMsr"); }
+
+    // A system sleep and wake: the watcher scans afterwards, in standby too.
+    void suspend_and_resume() {
+        platform::appmodel::Application::Current().RaiseSuspending(platform::appmodel::SuspendingEventArgs{});
+        platform::appmodel::Application::Current().RaiseResuming();
+        pump();
+    }
+
+    // Lets `span` pass with sensor `id` advertising (x, y) before every display tick.
+    void sampling(std::chrono::milliseconds span, std::int32_t x, std::int32_t y,
+                  const std::u16string& id = u"01") {
+        using namespace std::chrono_literals;
+        const auto end = backend->clock().now() + span;
+        while (backend->clock().now() < end) {
+            advertise(sensor_name(id, x, y));
+            const auto next_tick = (backend->clock().now() / 200ms + 1) * 200ms;
+            run_for(std::min(next_tick, end) - backend->clock().now());
+        }
+    }
+
     // The text of a named text block or text box, as the page tree holds it.
     std::u16string text(std::u16string_view name) const {
         auto element = platform::ui::find_by_name(*page, name);
@@ -87,21 +123,6 @@ protected:
 
     std::optional<std::u16string> stored(const std::u16string& key) const {
         return backend->settings().get(key);
-    }
-
-    // A 20-character sensor name: ID, X and Y tilt fields in 0.01 mm/m, temperature 25.3, battery
-    // good.
-    static std::u16string sensor_name(const std::u16string& id, std::int32_t x, std::int32_t y) {
-        auto field = [](std::int32_t v) {
-            const std::size_t width = v < 0 ? 4 : 5;
-            std::string text = std::to_string(v < 0 ? -static_cast<std::int64_t>(v) : v);
-            if (text.size() < width)
-                text.insert(0, width - text.size(), '0');
-            if (v < 0)
-                text.insert(0, 1, '-');
-            return std::u16string(text.begin(), text.end());
-        };
-        return u"QTV" + id + field(x) + field(y) + u"25g30";
     }
 
     std::unique_ptr<platform::testing::TestBackend> backend;

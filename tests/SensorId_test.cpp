@@ -114,6 +114,8 @@ TEST_F(SensorId, TwoByteCharactersAreRefused) {
     }
 }
 
+// Start-up always gives point 0 an ID (the stored one or "01"), so a page without any is reached
+// only by clearing the field directly.
 TEST_F(SensorId, IdWithoutAnyTextBecomes00) {
     backend->settings().clear();
     {
@@ -127,17 +129,20 @@ TEST_F(SensorId, IdWithoutAnyTextBecomes00) {
     EXPECT_EQ(stored(u"QtvMnID1"), u"00");
 }
 
+// The store is read again whenever the box is set from it, as after a refused entry: what another
+// writer left there replaces the ID the page held.
 TEST_F(SensorId, StoredTextWinsOverTheIdHeld) {
+    ASSERT_EQ(id(), u"01");
     backend->settings().set(u"QtvMnID1", u"42");
-    page->MsrPos_IDSet();
+    type(u"\uFF10\uFF11");
     EXPECT_EQ(id(), u"42");
     EXPECT_EQ(page->tbxQtvMnID1->Text(), u"42");
+    EXPECT_EQ(stored(u"QtvMnID1"), u"42");
 }
 
 TEST_F(SensorId, NewIdSelectsTheSensorOfTheNextAdvertisement) {
     type(u"07");
-    page->btnMsr->Press();
-    pump();
+    measure();
     auto buffered = [&] {
         std::lock_guard lock(page->shared_mutex);
         return page->iLevel_Therme[0][0];

@@ -50,14 +50,21 @@ protected:
     std::shared_ptr<TextBlock> block(const std::u16string& name) const {
         return platform::ui::find<TextBlock>(*page, name);
     }
-    // Both readings as captures leave them: in the table, as text in the labels, and the
-    // buttons enabled by the check each capture ends with.
+    // Both readings taken the way the user takes them: while measuring, the forward button with
+    // the sensor reading `forward` on this axis, then the reversed one with it reading `reversed`.
+    // Each capture is waited out to its enabling check.
     void captured(const Axis& axis, std::int32_t forward, std::int32_t reversed) {
-        page->iSelfZero[axis.row][0] = forward;
-        page->iSelfZero[axis.row][1] = reversed;
-        block(axis.forward_label)->Text(u"f");
-        block(axis.reversed_label)->Text(u"r");
-        enabling_check(axis);
+        if (!page->bMeasure)
+            measure();
+        capture(axis, axis.forward_button, forward);
+        capture(axis, axis.reversed_button, reversed);
+    }
+    void capture(const Axis& axis, const std::u16string& capture_button, std::int32_t reading) {
+        press(capture_button);
+        if (axis.number == 1)
+            sampling(1000ms, reading, 0);
+        else
+            sampling(1000ms, 0, reading);
     }
     Enabled enabled(const Axis& axis) const {
         return {button(axis.forward_button)->IsEnabled(), button(axis.reversed_button)->IsEnabled(),
@@ -95,6 +102,10 @@ TEST_F(Zero, SetComputesStoresAndShowsTheMidpoint) {
             const auto why = describe(axis.name, c.name);
             start_with({});
             captured(axis, c.forward, c.reversed);
+            const auto forward_shown = text(axis.forward_label);
+            const auto reversed_shown = text(axis.reversed_label);
+            ASSERT_NE(forward_shown, u"----") << why;
+            ASSERT_NE(reversed_shown, u"----") << why;
             ASSERT_TRUE(button(axis.set_clear)->IsEnabled()) << why;
             button(axis.set_clear)->Press();
             pump();
@@ -104,8 +115,10 @@ TEST_F(Zero, SetComputesStoresAndShowsTheMidpoint) {
             EXPECT_EQ(text(axis.offset_label), c.shown) << why;
             EXPECT_EQ(text(axis.offset_copy), c.shown) << why;
             // A set leaves the readings where they were.
-            EXPECT_EQ(text(axis.forward_label), u"f") << why;
+            EXPECT_EQ(text(axis.forward_label), forward_shown) << why;
+            EXPECT_EQ(text(axis.reversed_label), reversed_shown) << why;
             EXPECT_EQ(page->iSelfZero[axis.row][0], c.forward) << why;
+            EXPECT_EQ(page->iSelfZero[axis.row][1], c.reversed) << why;
             if (c.zero_set)
                 EXPECT_EQ(enabled(axis), (Enabled{false, false, true})) << why;
             else
@@ -147,7 +160,7 @@ TEST_F(Zero, PressWhileSetOnlyClears) {
 
 TEST_F(Zero, ClearedAxisIsShownUncorrectedAtOnce) {
     start_with({{u"SzVal1", u"100"}});
-    page->btnMsr->Press();
+    measure();
     advertise(sensor_name(u"01", 107, 0));
     run_for(200ms);
     EXPECT_EQ(text(u"TboxQtv1"), u"0.07");
@@ -159,29 +172,53 @@ TEST_F(Zero, ClearedAxisIsShownUncorrectedAtOnce) {
     EXPECT_EQ(text(u"TboxQtv1"), u"1.07");
 }
 
-TEST_F(Zero, EnablingFollowsTheLabels) {
+// Which zero buttons are enabled in each state the user can bring an axis into.
+TEST_F(Zero, EnablingFollowsTheZeroState) {
     struct Case {
         const char* name;
-        std::u16string offset, forward, reversed;
+        const char16_t* stored_offset; // none: no key
+        bool forward, reversed;        // readings captured
+        bool set;                      // then Set/Clear pressed
         Enabled expected;
     } cases[] = {
-        {"zero set, no readings", u"0.07", u"----", u"----", {false, false, true}},
-        {"zero set, readings shown", u"0.07", u"0.1", u"0.03", {false, false, true}},
-        {"no zero, both readings", u"----", u"0.1", u"0.03", {true, true, true}},
-        {"no zero, forward only", u"----", u"0.1", u"----", {true, true, false}},
-        {"no zero, reversed only", u"----", u"----", u"0.03", {true, true, false}},
-        {"no zero, no readings", u"----", u"----", u"----", {true, true, false}},
-        {"empty offset counts as no zero", u"", u"0.1", u"0.03", {true, true, true}},
-        {"empty offset, no readings", u"", u"----", u"----", {true, true, false}},
+        {"zero stored, no readings", u"7", false, false, false, {false, false, true}},
+        {"zero set from both readings", nullptr, true, true, true, {false, false, true}},
+        {"no zero, both readings", nullptr, true, true, false, {true, true, true}},
+        {"no zero, forward only", nullptr, true, false, false, {true, true, false}},
+        {"no zero, reversed only", nullptr, false, true, false, {true, true, false}},
+        {"no zero, no readings", nullptr, false, false, false, {true, true, false}},
     };
     for (const auto& axis : kAxes) {
         for (const auto& c : cases) {
-            block(axis.offset_label)->Text(c.offset);
-            block(axis.forward_label)->Text(c.forward);
-            block(axis.reversed_label)->Text(c.reversed);
-            enabling_check(axis);
-            EXPECT_EQ(enabled(axis), c.expected) << describe(axis.name, c.name);
+            const auto why = describe(axis.name, c.name);
+            Stored values;
+            if (c.stored_offset)
+                values[axis.key] = c.stored_offset;
+            start_with(values);
+            measure();
+            if (c.forward)
+                capture(axis, axis.forward_button, 10);
+            if (c.reversed)
+                capture(axis, axis.reversed_button, 3);
+            if (c.set)
+                press(axis.set_clear);
+            EXPECT_EQ(enabled(axis), c.expected) << why;
         }
+    }
+}
+
+// No step of the page leaves an offset label empty, but the enabling rule reads an empty one as
+// no zero: only writing the label directly reaches that state.
+TEST_F(Zero, EmptyOffsetLabelCountsAsNoZeroForTheEnabling) {
+    for (const auto& axis : kAxes) {
+        start_with({});
+        block(axis.offset_label)->Text(u"");
+        enabling_check(axis);
+        EXPECT_EQ(enabled(axis), (Enabled{true, true, false})) << describe(axis.name, "no readings");
+        captured(axis, 10, 3);
+        block(axis.offset_label)->Text(u"");
+        enabling_check(axis);
+        EXPECT_EQ(enabled(axis), (Enabled{true, true, true})) << describe(axis.name, "both readings");
     }
 }
 
@@ -190,7 +227,7 @@ TEST_F(Zero, EmptyOffsetLabelIsNoZeroForTheButton) {
     block(kX.offset_label)->Text(u"");
     button(kX.set_clear)->Press();
     EXPECT_EQ(page->iSelfZero[0][2], 7) << "sets, since an empty label is no zero";
-    EXPECT_EQ(text(kX.forward_label), u"f");
+    EXPECT_EQ(text(kX.forward_label), u"0.1");
 }
 
 TEST_F(Zero, CalcOfAnotherAxisNumberDoesNothing) {
@@ -220,15 +257,14 @@ TEST_F(Zero, StoredOffsetComesUpAsSet) {
 }
 
 TEST_F(Zero, SetInStandbyLeavesTheDisplayAlone) {
-    page->btnMsr->Press();
-    advertise(sensor_name(u"01", 50, 0));
-    run_for(200ms);
-    page->btnMsr->Press(); // standby
-    const auto margin = page->BBL1LL->Margin();
     captured(kX, 10, 3);
+    measure(); // standby
+    ASSERT_EQ(text(u"TboxQtv1"), u"0.03");
+    const auto margin = page->BBL1LL->Margin();
     button(kX.set_clear)->Press();
+    ASSERT_EQ(text(kX.offset_label), u"0.07");
     run_for(1000ms);
-    EXPECT_EQ(text(u"TboxQtv1"), u"0.50");
+    EXPECT_EQ(text(u"TboxQtv1"), u"0.03");
     EXPECT_EQ(page->BBL1LL->Margin(), margin);
 }
 
