@@ -125,6 +125,15 @@ TEST(TextForms, NamesWithBadBytesStillShow) {
 
 class ReplaceContentTest : public ::testing::Test {
 protected:
+    // A log with the old content and `mode` in a folder of its own, for one case of a table.
+    std::filesystem::path case_log(unsigned mode) {
+        std::filesystem::create_directories(folder / "case");
+        const auto log = folder / "case" / "log.csv";
+        write_bytes(log, old_content);
+        set_mode(log, mode);
+        return log;
+    }
+
     testfiles::TempFolder folder;
     const std::string old_content = "TimeStamp,X_Val,Y_Val,Temp\nold record\n";
 };
@@ -192,11 +201,8 @@ TEST_F(ReplaceContentTest, ARefusedOrBrokenWriteLeavesTheFileAsItWas) {
     for (const auto& c : cases) {
         if (c.foreign_file && ::geteuid() != 0)
             continue;
-        const auto dir = folder / "case";
-        std::filesystem::create_directories(dir);
-        const auto log = dir / "log.csv";
-        write_bytes(log, old_content);
-        set_mode(log, c.file_mode);
+        const auto log = case_log(c.file_mode);
+        const auto dir = log.parent_path();
         set_mode(dir, c.folder_mode);
         {
             std::optional<testfiles::UnprivilegedFiles> plain;
@@ -263,11 +269,8 @@ TEST_F(ReplaceContentTest, AFileARenameWouldChangeIsRewrittenInPlace) {
     for (const auto& c : cases) {
         if (c.foreign_owner && ::geteuid() != 0)
             continue;
-        const auto dir = folder / "case";
-        std::filesystem::create_directories(dir);
-        const auto log = dir / "log.csv";
-        write_bytes(log, old_content);
-        set_mode(log, c.file_mode);
+        const auto log = case_log(c.file_mode);
+        const auto dir = log.parent_path();
         if (c.foreign_owner) {
             ASSERT_EQ(::chown(log.c_str(), kOwner, kShared), 0) << c.name;
         }
@@ -621,9 +624,47 @@ TEST_F(StorageTest, TheListFileIsPrivateAndHoldsNothingButTheList) {
 TEST_F(StorageTest, ADamagedListLosesItsEntriesButTakesNewOnes) {
     const auto token = add(file_with("Tarvolk-G_Log.csv", "h\n"));
     write_bytes(access_list::file_in(folder / "data"), "\x01garbage\n\xFF\xFE");
+    backend->log().clear();
     EXPECT_FALSE(reopen(token).has_value());
+    EXPECT_EQ(backend->log().matching(platform::log::storage, "holds no entry this program can read").size(),
+              1u);
+    EXPECT_EQ(backend->log().matching(platform::log::storage, "knows no such token").size(), 1u);
     const auto fresh = add(std::make_shared<StorageFile>(docs() / "Tarvolk-G_Log.csv"));
     EXPECT_EQ(reopen(fresh), docs() / "Tarvolk-G_Log.csv");
+}
+
+// The list only remembers where a file went; when it cannot be written, the file is still reopened
+// and saved, and each missed update is logged once (the list then no longer follows the file).
+TEST_F(StorageTest, AListThatCannotBeUpdatedStillReopensAndSaves) {
+    const auto data = folder / "data";
+    auto file = file_with("Tarvolk-G_Log.csv", "h\n");
+    const auto token = add(file);
+    const auto renamed = docs() / "renamed.csv";
+    std::filesystem::rename(file->native_path(), renamed);
+    // The plain user below may save the log through a rename, but not touch the list.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(renamed.c_str(), testfiles::UnprivilegedFiles::kNobody,
+                          testfiles::UnprivilegedFiles::kNoGroup),
+                  0);
+    }
+    set_mode(docs(), 0777);
+    set_mode(access_list::file_in(data), 0644);
+    set_mode(data, 0555);
+    backend->log().clear();
+    {
+        testfiles::UnprivilegedWorker plain(backend->workers());
+        EXPECT_EQ(reopen(token), renamed);
+        const auto saved = settle(FileIO::WriteTextAsync(std::make_shared<StorageFile>(renamed), u"new\n"));
+        EXPECT_TRUE(saved.value.has_value()) << saved.error;
+    }
+    set_mode(data, 0755);
+    EXPECT_EQ(read_bytes(renamed), "new\n");
+    EXPECT_EQ(
+        backend->log().matching(platform::log::storage, "access list not updated after a reopen: ").size(),
+        1u);
+    EXPECT_EQ(
+        backend->log().matching(platform::log::storage, "access list not updated after a save: ").size(), 1u);
+    EXPECT_EQ(backend->log().lines().size(), 2u);
 }
 
 TEST(AccessListFormat, RoundTripsAnyPathAndSkipsDamagedLines) {

@@ -302,10 +302,11 @@ RenameOutcome write_beside_and_rename(const std::filesystem::path& target, std::
     struct stat written {};
     if (::fstat(fd, &written) != 0)
         fail_errno(errno, "cannot inspect", temp_path);
-    temp.close();
+    // Renamed while still open: closing would free the lock that tells this write from a killed one.
     if (::rename(temp_path.c_str(), target.c_str()) != 0)
         fail_errno(errno, "cannot replace", target);
     temp.renamed();
+    temp.close();
     sync_folder(folder);
     return {FileIdentity{written.st_dev, written.st_ino}, {}};
 }
