@@ -171,8 +171,8 @@ bool is_temp_name(std::string_view name, std::string_view prefix) {
 // the process, so a temporary file whose lock is free was left by a write that was killed, while
 // one still locked belongs to a write under way, here or in another process sharing the file.
 void hold_while_writing(int fd) {
-    // Without locks (some network file systems) a leftover is still told by its lock being free;
-    // the worst case is a concurrent write that fails and reports it.
+    // Where no lock is to be had (some network file systems), another save may take this file for
+    // a leftover and remove it: this write then fails and says so, and the file is not torn.
     ::flock(fd, LOCK_EX);
 }
 
