@@ -502,7 +502,16 @@ TEST_F(GeneratedMarkup, ReadsEveryValueForm) {
         {"numeric weight and alignment", R"(<TextBlock FontWeight="600" TextAlignment="Center"/>)",
          [](auto& e) {
              auto* t = kind<TextBlock>(e);
-             return t->FontWeight() == 600 && t->TextAlignment() == TextAlignment::Center;
+             return t->FontWeight() == 600 && t->TextAlignment() == TextAlignment::Center &&
+                    t->TextWrapping() == TextWrapping::NoWrap;
+         }},
+        {"wrapping text", R"(<TextBlock TextWrapping=" wrap "/>)",
+         [](auto& e) {
+             return kind<TextBlock>(e)->TextWrapping() == TextWrapping::Wrap;
+         }},
+        {"text that does not wrap", R"(<TextBlock TextWrapping="NoWrap"/>)",
+         [](auto& e) {
+             return kind<TextBlock>(e)->TextWrapping() == TextWrapping::NoWrap;
          }},
         {"disabled button", R"(<Button Content="保存" IsEnabled="False" FontSize="18"/>)",
          [](auto& e) {
@@ -576,12 +585,13 @@ TEST_F(GeneratedMarkup, RefusesWhatItCannotReadNamingTheFileAndLine) {
         {"unknown colour name", R"(<Border Background="Purplish"/>)", "Background"},
         {"unknown alignment", R"(<Border HorizontalAlignment="Middle"/>)", "HorizontalAlignment"},
         {"unknown weight", R"(<TextBlock FontWeight="Heavyish"/>)", "FontWeight"},
+        {"unknown wrapping", R"(<TextBlock TextWrapping="Sometimes"/>)", "TextWrapping"},
+        {"wrapping on a button", R"(<Button TextWrapping="Wrap"/>)", "unknown attribute 'TextWrapping'"},
         {"zero font size", R"(<TextBlock FontSize="0"/>)", "FontSize"},
         {"yes for a flag", R"(<Button IsEnabled="yes"/>)", "IsEnabled"},
         {"uneven corners", R"(<Border CornerRadius="1,2,3,4"/>)", "CornerRadius"},
         {"another scheme", R"(<Image Source="http://example.org/a.png"/>)", "package address"},
         {"missing picture", R"(<Image Source="images/NoSuchPicture.png"/>)", "not found"},
-        {"picture outside the package", R"(<Image Source="../outside.png"/>)", "package"},
         {"connection id that is no number", R"(<Border x:ConnectionId="two"/>)", "ConnectionId"},
         {"property of another kind", R"(<Border Text="a"/>)", "unknown attribute 'Text' on Border"},
         {"unknown x attribute", R"(<Border x:Key="a"/>)", "x:Key"},
@@ -616,6 +626,54 @@ TEST_F(GeneratedMarkup, RefusesWhatItCannotReadNamingTheFileAndLine) {
             EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.what();
             EXPECT_TRUE(loaded.connections.empty());
         }
+    }
+}
+
+// Every form of a picture address that names a file outside the package is refused where it stands,
+// even when the file is there: the markup cannot show what lies elsewhere on the disk.
+TEST_F(GeneratedMarkup, RefusesPicturesOutsideThePackage) {
+    // A real picture outside the package, so only the address can be what refuses it.
+    auto outside = backend.temp_dir() / "outside.gif";
+    std::filesystem::copy_file(platform::backend().locations.package_dir / "images" / "DmyClr.gif", outside);
+    ASSERT_TRUE(outside.is_absolute());
+    const std::string absolute = outside.string();
+    const std::string addresses[] = {
+        "ms-appx:////etc/hostname",
+        "//etc/hostname",
+        "ms-appx:///" + absolute,
+        "/" + absolute,
+        "../outside.png",
+        "images/../../outside.png",
+        "ms-appx:///../outside.gif",
+        "ms-appx:///images/../../outside.gif",
+        "MS-APPX:///./../outside.gif",
+    };
+    for (const auto& address : addresses) {
+        SCOPED_TRACE(address);
+        try {
+            load("<Image Source=\"" + address + "\"/>");
+            ADD_FAILURE() << "loaded";
+        } catch (const MarkupError& e) {
+            EXPECT_EQ(e.line(), 3) << e.what();
+            EXPECT_NE(std::string(e.what()).find(file.string() + ":3: "), std::string::npos) << e.what();
+            EXPECT_NE(e.reason().find("package"), std::string::npos) << e.what();
+            EXPECT_TRUE(loaded.connections.empty());
+        }
+    }
+    // Within the package a step back is only a step back, and a rooted address starts at the
+    // package's root, not the disk's.
+    load(R"(<Image Source="images/../images/DmyClr.gif"/>)");
+    auto image = std::dynamic_pointer_cast<Image>(only());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->SourceUri(), u"ms-appx:///images/DmyClr.gif");
+    try {
+        load("<Image Source=\"" + absolute + "\"/>");
+        ADD_FAILURE() << "loaded";
+    } catch (const MarkupError& e) {
+        EXPECT_NE(e.reason().find("not found"), std::string::npos) << e.what();
+        EXPECT_NE(e.reason().find((platform::backend().locations.package_dir / absolute.substr(1)).string()),
+                  std::string::npos)
+            << e.what();
     }
 }
 
@@ -727,8 +785,24 @@ TEST(PackageAddresses, ResolveInsideThePackageOnly) {
     EXPECT_EQ(platform::markup::resolve_package_uri(u"ms-appx:///MainPage.xaml"), root / "MainPage.xaml");
     EXPECT_EQ(platform::markup::resolve_package_uri(u"ms-appx:///images/./DmyClr.gif"),
               root / "images/DmyClr.gif");
-    for (auto bad : {u"ms-appx:///", u"ms-appx:///../etc/passwd", u"ms-appx://pkg/a.png", u"images/a.png"})
-        EXPECT_THROW(platform::markup::resolve_package_uri(bad), std::invalid_argument) << narrow(bad);
+    const std::u16string bad[] = {
+        u"ms-appx:///",
+        u"ms-appx:///../etc/passwd",
+        u"ms-appx:////etc/passwd",
+        u"ms-appx:///images/../../etc/passwd",
+        u"ms-appx://pkg/a.png",
+        u"images/a.png",
+        // A NUL ends the path where the system reads it: this one would be read as "a/../..", the
+        // package folder's parent.
+        std::u16string(u"ms-appx:///a/../..\0/x", 21),
+    };
+    for (const auto& address : bad)
+        EXPECT_THROW(platform::markup::resolve_package_uri(address), std::invalid_argument)
+            << narrow(address);
+    // The renderer's form, against the folder it is given.
+    EXPECT_EQ(platform::markup::resolve_package_uri(u"ms-appx:///images/a.png", "/pkg"), "/pkg/images/a.png");
+    EXPECT_THROW(platform::markup::resolve_package_uri(u"ms-appx:////etc/hostname", "/pkg"),
+                 std::invalid_argument);
 
     struct Relative {
         const char16_t* address;

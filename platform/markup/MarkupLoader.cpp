@@ -216,6 +216,10 @@ constexpr std::array<std::pair<std::string_view, TextAlignment>, 3> kTextAlignme
     {"Center", TextAlignment::Center},
     {"Right", TextAlignment::Right},
 }};
+constexpr std::array<std::pair<std::string_view, TextWrapping>, 2> kTextWrapping = {{
+    {"NoWrap", TextWrapping::NoWrap},
+    {"Wrap", TextWrapping::Wrap},
+}};
 constexpr std::array<std::pair<std::string_view, Stretch>, 4> kStretch = {{
     {"None", Stretch::None},
     {"Fill", Stretch::Fill},
@@ -466,6 +470,8 @@ void Builder::set_property(FrameworkElement& element, const pugi::xml_node& node
             return block->FontWeight(value_or_fail(parse_font_weight(value), node, attribute));
         if (name == "TextAlignment")
             return block->TextAlignment(value_or_fail(parse_enum(value, kTextAlignment), node, attribute));
+        if (name == "TextWrapping")
+            return block->TextWrapping(value_or_fail(parse_enum(value, kTextWrapping), node, attribute));
     } else if (auto* image = dynamic_cast<Image*>(&element)) {
         if (name == "Source") {
             std::u16string address;

@@ -39,20 +39,31 @@ std::string describe(std::u16string_view address) {
     return "\"" + unicode::utf16_to_utf8(address) + "\"";
 }
 
-// The path inside the package, checked not to climb out of it.
+// The path inside the package, checked not to leave it: an absolute path ("ms-appx:////etc/a",
+// "//etc/a") would replace the package folder when joined to it, a leading ".." climbs out of it,
+// and a NUL would cut the path short where the system reads it.
 std::filesystem::path package_relative(std::u16string_view address, std::u16string_view path) {
+    if (path.find(u'\0') != std::u16string_view::npos)
+        throw std::invalid_argument("package address " + describe(address) + " holds a NUL character");
     auto normal = std::filesystem::path(unicode::utf16_to_utf8(path)).lexically_normal();
-    if (normal.empty() || normal == "." || *normal.begin() == "..")
+    if (normal.has_root_path() || (!normal.empty() && *normal.begin() == ".."))
+        throw std::invalid_argument("package address " + describe(address) + " leaves the package");
+    if (normal.empty() || normal == ".")
         throw std::invalid_argument("package address " + describe(address) + " names no file in the package");
     return normal;
 }
 
 } // namespace
 
-std::filesystem::path resolve_package_uri(std::u16string_view address) {
+std::filesystem::path resolve_package_uri(std::u16string_view address,
+                                          const std::filesystem::path& package_dir) {
     if (!starts_with_ignoring_case(address, kRoot))
         throw std::invalid_argument("not a package address: " + describe(address));
-    return backend().locations.package_dir / package_relative(address, address.substr(kRoot.size()));
+    return package_dir / package_relative(address, address.substr(kRoot.size()));
+}
+
+std::filesystem::path resolve_package_uri(std::u16string_view address) {
+    return resolve_package_uri(address, backend().locations.package_dir);
 }
 
 std::u16string absolute_package_uri(std::u16string_view address, std::u16string_view base) {

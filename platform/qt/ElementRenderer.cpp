@@ -2,10 +2,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/ElementRenderer.h"
 
+#include "platform/log/Log.h"
+#include "platform/markup/PackageUri.h"
 #include "platform/qt/ElementWidgets.h"
+#include "platform/qt/QtText.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <unordered_set>
 #include <vector>
 
@@ -30,10 +35,6 @@ public:
 protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
-
-QString to_qstring(const std::u16string& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 bool is_auto(double length) {
     return std::isnan(length);
@@ -135,10 +136,7 @@ QSize ElementRenderer::natural_size() const {
 QWidget* ElementRenderer::build(const std::shared_ptr<ui::FrameworkElement>& element, QWidget* parent) {
     QWidget* widget = nullptr;
     if (std::dynamic_pointer_cast<ui::TextBlock>(element)) {
-        auto* label = new QLabel(parent);
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(false);
-        widget = label;
+        widget = new TextBlockWidget(parent);
     } else if (auto box = std::dynamic_pointer_cast<ui::TextBox>(element)) {
         auto* edit = new QLineEdit(parent);
         if (box->MaxLength() > 0)
@@ -148,7 +146,7 @@ QWidget* ElementRenderer::build(const std::shared_ptr<ui::FrameworkElement>& ele
         QObject::connect(edit, &QLineEdit::textEdited, edit,
                          [weak = std::weak_ptr<ui::TextBox>(box)](const QString& text) {
                              if (auto target = weak.lock())
-                                 target->Text(text.toStdU16String());
+                                 target->Text(to_u16string(text));
                          });
         widget = edit;
     } else if (auto radio = std::dynamic_pointer_cast<ui::RadioButton>(element)) {
@@ -198,8 +196,8 @@ QWidget* ElementRenderer::build(const std::shared_ptr<ui::FrameworkElement>& ele
     owners_[widget] = element.get();
 
     using P = ui::Property;
-    for (P property : {P::Name, P::Alignment, P::Text, P::Content, P::Foreground, P::Font, P::IsEnabled,
-                       P::IsChecked, P::Source})
+    for (P property : {P::Name, P::Alignment, P::Wrapping, P::Text, P::Content, P::Foreground, P::Font,
+                       P::IsEnabled, P::IsChecked, P::Source})
         apply(*element, widget, property);
     if (auto* border = dynamic_cast<ui::Border*>(element.get()))
         widget->setAttribute(Qt::WA_TransparentForMouseEvents, !border->Child());
@@ -219,6 +217,10 @@ void ElementRenderer::apply(ui::FrameworkElement& element, QWidget* widget, ui::
     case P::Alignment:
         if (auto* text = dynamic_cast<ui::TextBlock*>(&element))
             static_cast<QLabel*>(widget)->setAlignment(text_alignment(text->TextAlignment()));
+        break;
+    case P::Wrapping:
+        if (auto* text = dynamic_cast<ui::TextBlock*>(&element))
+            static_cast<TextBlockWidget*>(widget)->set_wrapping(text->TextWrapping());
         break;
     case P::Text:
         if (auto* text = dynamic_cast<ui::TextBlock*>(&element)) {
@@ -317,17 +319,30 @@ void ElementRenderer::apply_font(ui::FrameworkElement& element, QWidget* widget)
 }
 
 QPixmap ElementRenderer::load_picture(const std::u16string& uri) {
-    static constexpr std::u16string_view scheme = u"ms-appx:///";
-    if (uri.size() <= scheme.size() || std::u16string_view(uri).substr(0, scheme.size()) != scheme)
+    if (uri.empty())
         return {};
-    auto file = package_dir_ / std::filesystem::path(uri.substr(scheme.size()));
-    QString path = QFile::decodeName(file.c_str());
-    auto cached = pictures_.constFind(path);
+    QString key = to_qstring(uri);
+    auto cached = pictures_.constFind(key);
     if (cached != pictures_.constEnd())
         return *cached;
-    // A missing or unreadable picture shows nothing, like an image source that fails to load.
-    QPixmap pixmap(path);
-    pictures_.insert(path, pixmap);
+    // A picture that cannot be shown shows nothing, like an image source that fails to load; the
+    // cache keeps the empty picture too, so each fault is logged once.
+    QPixmap pixmap;
+    try {
+        // The loader's own resolution, so an address it would refuse (one that leaves the package)
+        // is refused here too, whoever set it.
+        auto file = markup::resolve_package_uri(uri, package_dir_);
+        QImageReader reader(QFile::decodeName(file.c_str()));
+        QImage image = reader.read();
+        if (image.isNull())
+            log::warning(log::markup, "cannot show the picture " + file.string() + " (" +
+                                          reader.errorString().toStdString() + ")");
+        else
+            pixmap = QPixmap::fromImage(std::move(image));
+    } catch (const std::invalid_argument& e) {
+        log::warning(log::markup, std::string("cannot show the picture: ") + e.what());
+    }
+    pictures_.insert(key, pixmap);
     return pixmap;
 }
 
@@ -402,6 +417,10 @@ QRectF ElementRenderer::content_area(const ui::FrameworkElement* parent) const {
 QSizeF ElementRenderer::natural_content(const ui::FrameworkElement& element) const {
     if (dynamic_cast<const ui::TextBlock*>(&element) || dynamic_cast<const ui::Control*>(&element)) {
         QWidget* widget = widget_for(element);
+        if (auto* text = dynamic_cast<TextBlockWidget*>(widget);
+            text && text->wraps() && !is_auto(element.Width()))
+            return {element.Width(),
+                    double(text->heightForWidth(static_cast<int>(std::lround(element.Width()))))};
         return widget ? QSizeF(widget->sizeHint()) : QSizeF();
     }
     if (dynamic_cast<const ui::Image*>(&element)) {
@@ -445,8 +464,17 @@ void ElementRenderer::layout(ui::FrameworkElement& element) {
     using V = ui::VerticalAlignment;
     Span x = place(area.left(), area.width(), m.Left, m.Right, element.Width(), natural.width(),
                    element.HorizontalAlignment(), H::Stretch, H::Center, H::Right);
+    auto* wrapping = dynamic_cast<TextBlockWidget*>(widget);
+    bool wraps_in_own_height = wrapping && wrapping->wraps() && is_auto(element.Height()) &&
+                               element.VerticalAlignment() != V::Stretch;
+    if (wraps_in_own_height)
+        natural.setHeight(wrapping->heightForWidth(static_cast<int>(std::lround(x.length))));
     Span y = place(area.top(), area.height(), m.Top, m.Bottom, element.Height(), natural.height(),
                    element.VerticalAlignment(), V::Stretch, V::Center, V::Bottom);
+    // A wrapping text grows downwards only as far as its parent reaches: what lies beside and
+    // below it stays where it is, and the text itself keeps its end in sight.
+    if (wraps_in_own_height)
+        y.length = std::max(0.0, std::min(y.length, area.bottom() - m.Bottom - y.start));
     widget->setGeometry(QRect(static_cast<int>(std::lround(x.start)), static_cast<int>(std::lround(y.start)),
                               static_cast<int>(std::lround(x.length)),
                               static_cast<int>(std::lround(y.length))));
@@ -489,6 +517,7 @@ void ElementRenderer::property_changed(ui::FrameworkElement& element, ui::Proper
         relayout_around(element);
         break;
     case P::Text:
+    case P::Wrapping:
     case P::Content:
     case P::Font:
     case P::Source:

@@ -6,8 +6,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform::qt {
 
@@ -66,7 +68,121 @@ void paint_rectangle(QPainter& painter, const ui::Rectangle& rect, const QRectF&
     }
 }
 
+constexpr QChar kBreakHere = QChar(0x200B); // zero width space: a break opportunity, drawn as nothing
+constexpr QChar kEllipsis = QChar(0x2026);
+
+struct LaidOut {
+    int lines = 0;
+    qreal height = 0;
+};
+
+// Lays `text` out in lines no wider than `width`: broken at word boundaries where it can be, and
+// anywhere where a word is wider than a line.
+LaidOut lay_out(QTextLayout& layout, QString text, const QFont& font, qreal width, Qt::Alignment alignment) {
+    QTextOption option(alignment & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Line breaking allows no break after "/" ahead of a digit ("/2024"); a path should break
+    // between any two of its folders before it breaks inside a name.
+    for (qsizetype i = text.size() - 1; i >= 0; --i)
+        if (text[i] == QLatin1Char('/') && i + 1 < text.size())
+            text.insert(i + 1, kBreakHere);
+    layout.setText(text);
+    layout.setFont(font);
+    layout.setTextOption(option);
+    LaidOut result;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(width, 0));
+        line.setPosition(QPointF(0, result.height));
+        result.height += line.height();
+        ++result.lines;
+    }
+    layout.endLayout();
+    return result;
+}
+
 } // namespace
+
+TextBlockWidget::TextBlockWidget(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+}
+
+void TextBlockWidget::set_wrapping(ui::TextWrapping wrapping) {
+    if (wrapping_ == wrapping)
+        return;
+    wrapping_ = wrapping;
+    updateGeometry();
+    update();
+}
+
+bool TextBlockWidget::hasHeightForWidth() const {
+    return wraps() || QLabel::hasHeightForWidth();
+}
+
+int TextBlockWidget::heightForWidth(int width) const {
+    if (!wraps())
+        return QLabel::heightForWidth(width);
+    QMargins m = contentsMargins();
+    QTextLayout layout;
+    LaidOut all = lay_out(layout, text(), font(), width - m.left() - m.right(), alignment());
+    return static_cast<int>(std::ceil(all.height)) + m.top() + m.bottom();
+}
+
+QString TextBlockWidget::fitting_text(const QSizeF& area) const {
+    QString full = text();
+    QTextLayout layout;
+    LaidOut all = lay_out(layout, full, font(), area.width(), alignment());
+    if (all.lines <= 1 || all.height <= area.height() + 0.5)
+        return full;
+    // As many whole lines as the height holds, at least one.
+    int fit = 0;
+    qreal bottom = 0;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        bottom += layout.lineAt(i).height();
+        if (bottom > area.height() + 0.5)
+            break;
+        ++fit;
+    }
+    fit = std::max(fit, 1);
+    // Drop text from the front until the rest, behind the ellipsis, fits those lines: the smallest
+    // such cut, found by halving (fewer characters never take more lines).
+    auto fits = [&](qsizetype start) {
+        QTextLayout candidate;
+        return lay_out(candidate, kEllipsis + full.mid(start), font(), area.width(), alignment()).lines <=
+               fit;
+    };
+    qsizetype low = 1, high = full.size();
+    while (low < high) {
+        qsizetype middle = low + (high - low) / 2;
+        if (fits(middle))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    // Never half a character beyond the basic plane.
+    while (high < full.size() && full[high].isLowSurrogate())
+        ++high;
+    return kEllipsis + full.mid(high);
+}
+
+QString TextBlockWidget::shown_text() const {
+    return wraps() ? fitting_text(contentsRect().size()) : text();
+}
+
+void TextBlockWidget::paintEvent(QPaintEvent* event) {
+    if (!wraps()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QRectF area = contentsRect();
+    QTextLayout layout;
+    lay_out(layout, fitting_text(area.size()), font(), area.width(), alignment());
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.setClipRect(contentsRect());
+    layout.draw(&painter, area.topLeft());
+}
 
 SurfaceWidget::SurfaceWidget(std::weak_ptr<ui::FrameworkElement> element, QWidget* parent)
     : QWidget(parent), element_(std::move(element)) {}

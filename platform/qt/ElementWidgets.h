@@ -4,6 +4,7 @@
 
 #include "platform/ui/Elements.h"
 
+#include <QLabel>
 #include <QPixmap>
 #include <QWidget>
 
@@ -24,6 +25,33 @@ protected:
 
 private:
     std::weak_ptr<ui::FrameworkElement> element_;
+};
+
+// A text block. Without wrapping it is a plain QLabel. A wrapping one lays its lines out itself,
+// since QLabel breaks at word boundaries only and lets a longer word run out of its box: a path,
+// for one, breaks after any "/" and, failing that, anywhere. Where not every line fits the height
+// it is given, the first lines give way to an ellipsis, so the end of the text (a path's file
+// name) stays in sight.
+class TextBlockWidget final : public QLabel {
+public:
+    explicit TextBlockWidget(QWidget* parent);
+
+    void set_wrapping(ui::TextWrapping wrapping);
+    ui::TextWrapping wrapping() const { return wrapping_; }
+    bool wraps() const { return wrapping_ != ui::TextWrapping::NoWrap; }
+    // The text as it is drawn now: all of it, or its end behind an ellipsis.
+    QString shown_text() const;
+
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString fitting_text(const QSizeF& area) const;
+
+    ui::TextWrapping wrapping_ = ui::TextWrapping::NoWrap;
 };
 
 // A picture placed in its box by the image's stretch rule.

@@ -11,10 +11,11 @@
 #include "platform/power/logind/LogindSleepMonitor.h"
 #endif
 
-#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QStandardPaths>
+
+#include <system_error>
 
 namespace platform::qt {
 
@@ -84,8 +85,14 @@ QtBackend::QtBackend(int& argc, char** argv, QtBackendOptions options)
         app_ = std::make_unique<QApplication>(argc, argv);
 
     locations_ = options.locations ? *options.locations : default_locations();
-    if (!locations_.data_dir.empty())
-        QDir().mkpath(QFile::decodeName(locations_.data_dir.c_str()));
+    if (!locations_.data_dir.empty()) {
+        // Without it the access list cannot be kept; the storage services say so when they need it.
+        std::error_code error;
+        std::filesystem::create_directories(locations_.data_dir, error);
+        if (error)
+            log::warning(log::storage, "cannot make the data folder " + locations_.data_dir.string() + " (" +
+                                           error.message() + ")");
+    }
 
     // The same picture the desktop entry names, for window managers that take the window's own.
     QString icon = QFile::decodeName((locations_.package_dir / "images" / "level-monitor.png").c_str());
@@ -142,6 +149,8 @@ QtBackend::~QtBackend() {
     // Whatever still reaches for the backend after this (objects that outlive main) finds no
     // service rather than a destroyed one.
     install_backend(Backend{});
+    // Its last write may still log, through the sink that is still in place.
+    settings_.reset();
     log::set_sink(previous_log_sink_);
 }
 

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/QtDialogService.h"
 
+#include "platform/qt/QtText.h"
+
 #include <QMessageBox>
 
 namespace platform::qt {
@@ -16,7 +18,7 @@ void QtDialogService::show_message(const std::u16string& content, std::function<
         box->setIcon(QMessageBox::NoIcon);
         box->setWindowTitle(QString());
         box->setTextFormat(Qt::PlainText);
-        box->setText(QString::fromUtf16(content.data(), static_cast<qsizetype>(content.size())));
+        box->setText(to_qstring(content));
         box->setStandardButtons(QMessageBox::Close);
         box->setEscapeButton(QMessageBox::Close);
         // finished comes once, whether the button, Escape or the window's close closed the box.

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/SingleInstanceGuard.h"
 
+#include "platform/log/Log.h"
+
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -27,7 +29,11 @@ bool SingleInstanceGuard::claim(std::function<void()> on_launch) {
     // Two starts at the same moment must not both find nobody and both listen: the lock makes the
     // look and the listen one step.
     QLockFile lock(path_ + QStringLiteral(".lock"));
-    lock.lock();
+    if (!lock.lock())
+        log::warning(log::storage, "cannot take the lock " + lock.fileName().toStdString() +
+                                       (lock.error() == QLockFile::PermissionError ? " (Permission denied)"
+                                                                                   : " (no cause given)") +
+                                       "; two starts at once may both run");
 
     QLocalSocket probe;
     probe.connectToServer(path_);
@@ -50,7 +56,10 @@ bool SingleInstanceGuard::claim(std::function<void()> on_launch) {
         }
     });
     // Without a usable runtime folder the program still runs, only unguarded.
-    server_.listen(path_);
+    if (!server_.listen(path_))
+        log::warning(log::storage, "cannot listen on " + path_.toStdString() + " (" +
+                                       server_.errorString().toStdString() +
+                                       "); a second start of the program will not find this one");
     return true;
 }
 

@@ -164,6 +164,11 @@ void TextBlock::TextAlignment(ui::TextAlignment value) {
     notify(Property::Alignment);
 }
 
+void TextBlock::TextWrapping(ui::TextWrapping value) {
+    wrapping_ = value;
+    notify(Property::Wrapping);
+}
+
 void Control::IsEnabled(bool value) {
     if (enabled_ == value)
         return;

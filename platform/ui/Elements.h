@@ -32,6 +32,7 @@ enum class Property {
     Margin,
     Size,
     Alignment,
+    Wrapping,
     Text,
     Content,
     Foreground,
@@ -60,6 +61,9 @@ void set_element_observer(ElementObserver* observer);
 enum class HorizontalAlignment { Left, Center, Right, Stretch };
 enum class VerticalAlignment { Top, Center, Bottom, Stretch };
 enum class TextAlignment { Left, Center, Right };
+// How a text block's text breaks when it is wider than the block: not at all, or onto further lines
+// (at word boundaries, and within a word that is wider than the block on its own).
+enum class TextWrapping { NoWrap, Wrap };
 enum class Stretch { None, Fill, Uniform, UniformToFill };
 
 constexpr double Auto = std::numeric_limits<double>::quiet_NaN();
@@ -184,12 +188,15 @@ public:
     void FontWeight(int value);
     ui::TextAlignment TextAlignment() const { return alignment_; }
     void TextAlignment(ui::TextAlignment value);
+    ui::TextWrapping TextWrapping() const { return wrapping_; }
+    void TextWrapping(ui::TextWrapping value);
 
 private:
     std::u16string text_;
     std::shared_ptr<Brush> foreground_;
     FontStyle font_;
     ui::TextAlignment alignment_ = ui::TextAlignment::Left;
+    ui::TextWrapping wrapping_ = ui::TextWrapping::NoWrap;
 };
 
 class Control : public FrameworkElement {

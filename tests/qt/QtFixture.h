@@ -5,6 +5,7 @@
 #include "monitor/MainPage.h"
 #include "platform/appmodel/Frame.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/QtText.h"
 
 #include <QApplication>
 #include <QImage>
@@ -37,7 +38,7 @@ inline std::filesystem::path private_dir(const char* name) {
 }
 
 inline QString qs(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    return platform::qt::to_qstring(text);
 }
 
 // Runs the event loop until the UI queue and the worker pool are idle: every posted call, every

@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: MIT
 #include "QtFixture.h"
 
+#include "platform/qt/ElementWidgets.h"
+#include "platform/qt/QtText.h"
+#include "platform/testing/TestBackend.h"
 #include "platform/ui/Elements.h"
 
 #include <QLabel>
@@ -10,7 +13,9 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <thread>
 
 using namespace platform::ui;
@@ -28,6 +33,16 @@ std::shared_ptr<Brush> solid(std::uint8_t a, std::uint8_t r, std::uint8_t g, std
 template <typename T> std::shared_ptr<T> named(std::u16string name) {
     auto element = std::make_shared<T>();
     element->Name(std::move(name));
+    return element;
+}
+
+// A named element with its top-left corner at `left`, `top` and an explicit size.
+template <typename T>
+std::shared_ptr<T> placed(std::u16string name, double left, double top, double width, double height) {
+    auto element = named<T>(std::move(name));
+    element->Margin({left, top, 0, 0});
+    element->Width(width);
+    element->Height(height);
     return element;
 }
 
@@ -205,6 +220,134 @@ TEST_F(RendererTest, AnAutoSizedTextGrowsWithItsText) {
     EXPECT_EQ(label->width(), label->sizeHint().width());
 }
 
+// Where a widget of the root has dark (text) pixels outside `box`, in the root's coordinates.
+int ink_outside(const QImage& image, const QRect& box) {
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!box.contains(x, y) && image.pixelColor(x, y).lightness() < 128)
+                ++outside;
+    return outside;
+}
+
+bool ink_in_rows(const QImage& image, const QRect& box, int from_y, int to_y) {
+    for (int y = std::max(from_y, box.top()); y < std::min(to_y, box.bottom() + 1); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (image.pixelColor(x, y).lightness() < 128)
+                return true;
+    return false;
+}
+
+TEST_F(RendererTest, AWrappingTextBreaksInsideItsBoxAndKeepsItsEndInSight) {
+    auto above = placed<Rectangle>(u"above", 250, 380, 340, 20);
+    above->Fill(solid(255, 230, 230, 230));
+    auto beside = placed<Rectangle>(u"beside", 600, 420, 40, 40);
+    beside->Fill(solid(255, 230, 230, 230));
+    // Like the page's log path: a fixed width, its height from its lines, 60 pixels to the bottom.
+    auto path = placed<TextBlock>(u"tblkLogPath", 250, 420, 340, Auto);
+    path->FontSize(14);
+    path->HorizontalAlignment(HorizontalAlignment::Left);
+    path->VerticalAlignment(VerticalAlignment::Top);
+    path->TextWrapping(TextWrapping::Wrap);
+    path->Text(u"----");
+    root_->Append(above);
+    root_->Append(beside);
+    root_->Append(path);
+    show();
+    auto* label = widget<platform::qt::TextBlockWidget>("tblkLogPath");
+    ASSERT_NE(label, nullptr);
+    const QFontMetrics metrics = label->fontMetrics();
+    const int line = metrics.height();
+    ASSERT_TRUE(3 * line <= 60 && 4 * line > 60) << "the cases below assume three lines fit and four do not";
+    const QRect above_at = geometry_in_root(widget<QWidget>("above"));
+    const QRect beside_at = geometry_in_root(widget<QWidget>("beside"));
+
+    const struct {
+        const char* name;
+        std::u16string text;
+        int lines; // 0: more than fit below the text's top
+    } cases[] = {
+        {"fits one line", u"/home/a/Tarvolk-G_Log.csv", 1},
+        // Line breaking alone allows no break after "/" ahead of a digit, which takes three lines.
+        {"breaks between any two folders",
+         u"/home/someone/2024/2025/2026/2027/2028/2029/2030/Tarvolk-G_Log.csv", 2},
+        {"breaks inside a name longer than the box",
+         u"/home/" + std::u16string(60, u'a') + u"/Tarvolk-G_Log.csv", 3},
+        {"japanese folders", u"/home/ユーザー/ドキュメント/測定の記録/Tarvolk-G_Log.csv", 2},
+        {"more than the page holds",
+         u"/home/someone/Documents/projects/measurements/site-a/2024/week-12/monday/morning/second-run/"
+         u"sensor-01/Tarvolk-G_Log.csv",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.lines > 1) {
+            ASSERT_GT(metrics.horizontalAdvance(qs(c.text)), 340) << "a case that must wrap";
+        }
+        path->Text(c.text);
+        pump(*qt_);
+        QRect at = geometry_in_root(label);
+        EXPECT_EQ(label->text(), qs(c.text));
+        EXPECT_EQ(at.topLeft(), QPoint(250, 420));
+        EXPECT_EQ(at.width(), 340) << "the box keeps its width";
+        EXPECT_LE(at.bottom(), 479) << "and stays inside its parent";
+        EXPECT_EQ(geometry_in_root(widget<QWidget>("above")), above_at) << "nothing else moves";
+        EXPECT_EQ(geometry_in_root(widget<QWidget>("beside")), beside_at);
+
+        QImage image = widget<QWidget>("LayoutRoot")->grab().toImage();
+        EXPECT_EQ(ink_outside(image, at), 0) << "no text drawn beyond the box";
+        if (c.lines > 0) {
+            EXPECT_EQ(label->shown_text(), qs(c.text)) << "the whole text";
+            EXPECT_GE(at.height(), c.lines * line - 1);
+            EXPECT_LT(at.height(), (c.lines + 1) * line - 1);
+            EXPECT_EQ(ink_in_rows(image, at, at.top() + line, at.bottom() + 1), c.lines > 1)
+                << "text on the lines below the first";
+        } else {
+            EXPECT_EQ(at.bottom(), 479) << "grows to the parent's edge";
+            QString shown = label->shown_text();
+            EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(QStringLiteral("/sensor-01/Tarvolk-G_Log.csv")))
+                << shown.toStdString();
+            EXPECT_TRUE(ink_in_rows(image, at, at.top() + 2 * line, at.bottom() + 1)) << "on every line";
+        }
+    }
+
+    // Without wrapping the text keeps to one line, as before.
+    path->TextWrapping(TextWrapping::NoWrap);
+    pump(*qt_);
+    EXPECT_LT(label->height(), 2 * line - 1);
+}
+
+TEST_F(RendererTest, TextsReachTheWidgetsAsTheyAre) {
+    auto text = placed<TextBlock>(u"text", 0, 0, 100, 20);
+    auto button = placed<Button>(u"button", 0, 30, 100, 30);
+    auto box = placed<TextBox>(u"box", 0, 70, 100, 28);
+    root_->Append(text);
+    root_->Append(button);
+    root_->Append(box);
+    show();
+    auto* label = widget<QLabel>("text");
+    auto* push = widget<QPushButton>("button");
+    auto* edit = widget<QLineEdit>("box");
+    ASSERT_TRUE(label && push && edit);
+    // A leading U+FEFF or U+FFFE is a character: neither dropped nor read as a swapped order.
+    for (std::u16string value : {u"\uFEFF1", u"\uFFFE1", u"\uFFFE", u"1\uFEFF"}) {
+        text->Text(value);
+        button->Content(value);
+        box->Text(value);
+        pump(*qt_);
+        EXPECT_EQ(platform::qt::to_u16string(label->text()), value);
+        EXPECT_EQ(platform::qt::to_u16string(push->text()), value);
+        EXPECT_EQ(platform::qt::to_u16string(edit->text()), value);
+    }
+    edit->setFocus();
+    edit->selectAll();
+    QInputMethodEvent input;
+    input.setCommitString(platform::qt::to_qstring(u"\uFFFE2"));
+    QApplication::sendEvent(edit, &input);
+    EXPECT_EQ(box->Text(), u"\uFFFE2");
+}
+
 TEST_F(RendererTest, TheWindowOpensAtTheSizeThePageAsksFor) {
     show();
     EXPECT_EQ(window().size(), QSize(640, 480));
@@ -217,15 +360,9 @@ TEST_F(RendererTest, LaterElementsAreDrawnAboveEarlierOnes) {
     canvas->Draw([](const std::shared_ptr<CanvasControl>&, const CanvasDrawEventArgs& args) {
         args.DrawingSession().DrawLine(50, 0, 50, 200, Colors::Black(), 3);
     });
-    auto below = named<Rectangle>(u"below");
-    below->Margin({40, 40, 0, 0});
-    below->Width(40);
-    below->Height(40);
+    auto below = placed<Rectangle>(u"below", 40, 40, 40, 40);
     below->Fill(solid(255, 255, 0, 0));
-    auto above = named<Border>(u"above");
-    above->Margin({60, 60, 0, 0});
-    above->Width(40);
-    above->Height(40);
+    auto above = placed<Border>(u"above", 60, 60, 40, 40);
     above->Background(solid(255, 0, 0, 255));
     root_->Append(canvas);
     root_->Append(below);
@@ -344,12 +481,18 @@ TEST_F(RendererTest, TextBlocksShowTextColourAndFontOfTheirElement) {
 }
 
 TEST_F(RendererTest, PicturesComeFromThePackageFolder) {
-    QImage red(12, 8, QImage::Format_ARGB32);
-    red.fill(Qt::red);
-    ASSERT_TRUE(red.save(QString::fromStdString((package_ / "images" / "Denpa_Ng2.png").string())));
-    QImage blue(12, 8, QImage::Format_ARGB32);
-    blue.fill(Qt::blue);
-    ASSERT_TRUE(blue.save(QString::fromStdString((package_ / "images" / "Denchi_Gd.png").string())));
+    auto save = [](Qt::GlobalColor colour, const std::filesystem::path& file) {
+        QImage picture(12, 8, QImage::Format_ARGB32);
+        picture.fill(colour);
+        return picture.save(QString::fromStdString(file.string()));
+    };
+    ASSERT_TRUE(save(Qt::red, package_ / "images" / "Denpa_Ng2.png"));
+    ASSERT_TRUE(save(Qt::blue, package_ / "images" / "Denchi_Gd.png"));
+    std::ofstream(package_ / "images" / "Broken.png") << "not a picture";
+    // A picture outside the package that an address could reach if it were joined blindly.
+    auto outside = qt_testing::private_dir("renderer-outside") / "outside.png";
+    ASSERT_TRUE(save(Qt::green, outside));
+    const std::u16string outside_address = u"ms-appx:///" + outside.u16string(); // four slashes
 
     auto image = named<Image>(u"imgDenpa1");
     image->Margin({10, 10, 0, 0});
@@ -357,24 +500,43 @@ TEST_F(RendererTest, PicturesComeFromThePackageFolder) {
     image->Height(16);
     image->Stretch(Stretch::Fill);
     root_->Append(image);
+    platform::testing::ScopedTestLog log;
     show();
     auto* root = widget<QWidget>("LayoutRoot");
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(pixel(*root, 20, 20), QColor(255, 255, 255)) << "no source: nothing shown";
+    EXPECT_TRUE(log->lines().empty()) << "and nothing to say about it";
 
+    const QColor white(255, 255, 255);
     const struct {
-        const char16_t* uri;
+        std::u16string uri;
         QColor expected;
+        const char* logged; // part of the one line this picture logs; none when it shows
     } steps[] = {
-        {u"ms-appx:///images/Denpa_Ng2.png", QColor(255, 0, 0)},
-        {u"ms-appx:///images/Denchi_Gd.png", QColor(0, 0, 255)},
-        {u"ms-appx:///images/missing.png", QColor(255, 255, 255)},
-        {u"ms-appx:///images/Denpa_Ng2.png", QColor(255, 0, 0)},
+        {u"ms-appx:///images/Denpa_Ng2.png", QColor(255, 0, 0), nullptr},
+        {u"MS-APPX:///images/Denchi_Gd.png", QColor(0, 0, 255), nullptr}, // as the loader reads it
+        {u"ms-appx:///images/missing.png", white, "missing.png"},
+        {u"ms-appx:///images/Broken.png", white, "Broken.png"},
+        {outside_address, white, "leaves the package"},
+        {u"ms-appx:///../renderer-outside/outside.png", white, "leaves the package"},
+        {u"file:///etc/hostname", white, "not a package address"},
+        {u"ms-appx:///images/Denpa_Ng2.png", QColor(255, 0, 0), nullptr},
+        {u"ms-appx:///images/missing.png", white, nullptr}, // said once already
     };
     for (const auto& step : steps) {
+        SCOPED_TRACE(qs(step.uri).toStdString());
+        log->clear();
         image->Source(std::make_shared<BitmapImage>(Uri(step.uri)));
         pump(*qt_);
-        EXPECT_EQ(pixel(*root, 20, 20), step.expected) << qs(step.uri).toStdString();
+        EXPECT_EQ(pixel(*root, 20, 20), step.expected);
+        auto lines = log->matching("lm.markup", "cannot show the picture");
+        if (step.logged) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].level, platform::log::Level::Warning);
+            EXPECT_NE(lines[0].message.find(step.logged), std::string::npos) << lines[0].message;
+        } else {
+            EXPECT_TRUE(lines.empty());
+        }
     }
 }
 

@@ -2,11 +2,14 @@
 // SPDX-License-Identifier: MIT
 #include "QtPageFixture.h"
 
+#include "platform/qt/ElementWidgets.h"
+
 #include <QDir>
 #include <QImage>
 #include <QPushButton>
 
 #include <chrono>
+#include <map>
 
 namespace {
 
@@ -127,6 +130,48 @@ TEST_F(QtScreenshotTest, DegreeModeWithAZeroSet) {
     EXPECT_EQ(label_text(u"tblkSz1F"), u"0.52");
     EXPECT_EQ(label_text(u"tblkSzVal1"), u"0.11");
     EXPECT_EQ(label_text(u"tblkSz1R"), u"-0.3");
+}
+
+// A log chosen in an earlier run whose path is wider than its label: the path wraps inside the
+// label's box, below the log-file button's row, and every other element stands where it stood.
+TEST_F(QtScreenshotTest, ALongLogPathWrapsInsideItsBox) {
+    auto geometries = [this] {
+        std::map<QString, QRect> found;
+        for (QWidget* w : window().findChildren<QWidget*>())
+            if (!w->objectName().isEmpty() && w->objectName() != QStringLiteral("tblkLogPath"))
+                found[w->objectName()] = QRect(w->mapTo(&window(), QPoint(0, 0)), w->size());
+        return found;
+    };
+    const auto before = geometries();
+    const std::u16string path = u"/home/someone/Documents/measurements/2024/site-a/Tarvolk-G_Log.csv";
+    qt_->settings().set(u"LogPath", path);
+    restart();
+    QImage image = save("long-log-path");
+    EXPECT_EQ(image.size(), QSize(1040, 700));
+    EXPECT_EQ(label_text(u"tblkLogPath"), path);
+
+    auto* label = widget<platform::qt::TextBlockWidget>(u"tblkLogPath");
+    ASSERT_NE(label, nullptr);
+    ASSERT_GT(label->fontMetrics().horizontalAdvance(qt_testing::qs(path)), 340) << "wider than the box";
+    EXPECT_EQ(label->shown_text(), qt_testing::qs(path)) << "the whole path, its file name too";
+    const QRect at = in_canvas(u"tblkLogPath");
+    EXPECT_EQ(at.topLeft(), QPoint(692, 655));
+    EXPECT_EQ(at.width(), 340);
+    EXPECT_LE(at.bottom(), 699) << "inside the page";
+    const int line = label->fontMetrics().height();
+    EXPECT_GE(at.height(), 2 * line - 1) << "two lines";
+    // Text on the second line, and none beside the box or below it.
+    auto dark_in = [&image](const QRect& area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (image.pixelColor(x, y).lightness() < 100)
+                    return true;
+        return false;
+    };
+    QPoint origin = in_canvas(u"Canvas1").topLeft();
+    EXPECT_TRUE(dark_in(QRect(origin + QPoint(692, 655 + line), QSize(340, line))));
+    EXPECT_FALSE(dark_in(QRect(origin + QPoint(1033, 650), QSize(7, 50)))) << "nothing right of the box";
+    EXPECT_EQ(geometries(), before) << "nothing else on the page moved";
 }
 
 } // namespace

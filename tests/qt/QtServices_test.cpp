@@ -5,13 +5,16 @@
 
 #include "platform/appmodel/Application.h"
 #include "platform/qt/PackageFolder.h"
+#include "platform/qt/QtText.h"
 #include "platform/qt/SingleInstanceGuard.h"
+#include "platform/testing/TestBackend.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +22,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -78,7 +82,9 @@ TEST_F(ServicesTest, SettingsLiveInTheUsersConfigFolder) {
         qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/level-monitor/level-monitor.ini");
     EXPECT_EQ(qt_->settings().file_name(), expected);
     qt_->settings().set(u"Munit", u"[mm/m]");
-    EXPECT_TRUE(QFile::exists(expected)) << "written through at once";
+    EXPECT_EQ(qt_->settings().get(u"Munit"), u"[mm/m]") << "read back at once";
+    qt_->settings().flush();
+    EXPECT_TRUE(QFile::exists(expected)) << "written by the store's own thread";
 }
 
 TEST_F(ServicesTest, EveryTextWrittenByOneProcessIsReadExactlyByTheNext) {
@@ -100,6 +106,11 @@ TEST_F(ServicesTest, EveryTextWrittenByOneProcessIsReadExactlyByTheNext) {
         u"@@x",
         u"C:\\logs\\Tarvolk-G_Log.csv",
         u"line1\nline2\r\n\ttab",
+        u"\uFEFF1", // a leading U+FEFF is a character, not a byte-order mark
+        u"\uFFFE1", // nor is a leading U+FFFE a swapped one
+        u"\uFEFF",
+        u"\uFEFF\uFEFFx",
+        u"x\uFEFF",
     };
     QStringList set{QStringLiteral("settings-set")};
     QStringList get{QStringLiteral("settings-get")};
@@ -132,9 +143,133 @@ TEST_F(ServicesTest, EveryTextWrittenByOneProcessIsReadExactlyByTheNext) {
 TEST_F(ServicesTest, ALaterWriteReplacesTheEarlierOneForTheNextProcess) {
     qt_->settings().set(u"QtvMnID1", u"01");
     qt_->settings().set(u"QtvMnID1", u"05");
+    qt_->settings().flush();
     ProbeResult read =
         run_probe({QStringLiteral("settings-get"), QString::fromStdString(to_hex(u"QtvMnID1"))});
     EXPECT_EQ(read.out, "has value " + to_hex(u"05") + "\n");
+}
+
+// Files the earlier program wrote: plain strings, and its byte-array form of a text with a lone
+// surrogate. Both read back as they did.
+TEST_F(ServicesTest, SettingsWrittenByTheEarlierFormReadBackAsBefore) {
+    QString file = QString::fromStdString((qt_testing::private_dir("settings-old") / "old.ini").string());
+    QFile::remove(file);
+    const std::u16string lone{u'a', char16_t(0xD800), u'b'};
+    {
+        QSettings old(file, QSettings::IniFormat);
+        old.setValue(QStringLiteral("DivSences1"), QStringLiteral("1"));
+        old.setValue(QStringLiteral("Munit"), QStringLiteral("  [deg]"));
+        old.setValue(QStringLiteral("LogPath"), QStringLiteral("/home/a b/Documents/Tarvolk-G_Log.csv"));
+        QByteArray units;
+        for (char16_t c : lone)
+            units.append(static_cast<char>(c & 0xFF)).append(static_cast<char>(c >> 8));
+        old.setValue(QStringLiteral("Lone"), units);
+    }
+    platform::qt::QtSettingsStore store(file);
+    EXPECT_EQ(store.get(u"DivSences1"), u"1");
+    EXPECT_EQ(store.get(u"Munit"), u"  [deg]");
+    EXPECT_EQ(store.get(u"LogPath"), u"/home/a b/Documents/Tarvolk-G_Log.csv");
+    EXPECT_EQ(store.get(u"Lone"), lone);
+    EXPECT_FALSE(store.has(u"QtvMnID1"));
+}
+
+// What the settings file's faults do: each is logged once with its cause, the values set stay in
+// force for the run, nothing is thrown, and once the file can be written every value set meanwhile
+// reaches it.
+TEST_F(ServicesTest, ASettingsFileThatCannotBeReadOrWrittenIsLoggedOnceAndTheRunGoesOn) {
+    auto dir = qt_testing::private_dir("settings-faults");
+    struct Fault {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make; // puts the fault in place
+        std::function<void(const std::filesystem::path&)> mend;
+        const char* read_cause;  // in the load's line; none when the load is not at fault
+        const char* write_cause; // in the write's line
+    };
+    const Fault faults[] = {
+        {"a folder in place of the file", [](const auto& file) { std::filesystem::create_directories(file); },
+         [](const auto& file) { std::filesystem::remove_all(file); }, "a folder stands in its place",
+         "a folder stands in its place"},
+        {"a file in place of its folder", [](const auto& file) { std::ofstream(file.parent_path()) << "x"; },
+         [](const auto& file) { std::filesystem::remove(file.parent_path()); }, nullptr, "Not a directory"},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        auto file = dir / fault.name / "config" / "level-monitor.ini";
+        std::filesystem::remove_all(dir / fault.name);
+        std::filesystem::create_directories(dir / fault.name);
+        fault.make(file);
+        platform::testing::ScopedTestLog log;
+        {
+            platform::qt::QtSettingsStore store(qt_testing::qs(file.u16string()));
+            auto read = log->matching("lm.settings", "cannot read the settings file");
+            if (fault.read_cause) {
+                ASSERT_EQ(read.size(), 1u);
+                EXPECT_NE(read[0].message.find(fault.read_cause), std::string::npos) << read[0].message;
+            } else {
+                EXPECT_TRUE(read.empty());
+            }
+            EXPECT_NO_THROW({
+                store.set(u"QtvMnID1", u"01");
+                store.flush();
+                store.set(u"Munit", u"  [deg]");
+                store.flush();
+            });
+            auto written = log->matching("lm.settings", "cannot write the settings file");
+            ASSERT_EQ(written.size(), 1u) << "once, not at every change";
+            EXPECT_EQ(written[0].level, platform::log::Level::Warning);
+            EXPECT_NE(written[0].message.find(file.string()), std::string::npos) << written[0].message;
+            EXPECT_NE(written[0].message.find(fault.write_cause), std::string::npos) << written[0].message;
+            EXPECT_EQ(store.get(u"QtvMnID1"), u"01") << "kept for the run";
+            EXPECT_EQ(store.get(u"Munit"), u"  [deg]");
+
+            fault.mend(file);
+            store.set(u"DivSences1", u"2");
+            store.flush();
+            EXPECT_EQ(log->matching("lm.settings", "is written again").size(), 1u);
+        }
+        platform::qt::QtSettingsStore next(qt_testing::qs(file.u16string()));
+        EXPECT_EQ(next.get(u"QtvMnID1"), u"01") << "a change the fault held back reaches the file";
+        EXPECT_EQ(next.get(u"Munit"), u"  [deg]");
+        EXPECT_EQ(next.get(u"DivSences1"), u"2");
+    }
+}
+
+TEST_F(ServicesTest, AMalformedSettingsFileIsLoggedAndWhatCanBeReadIsUsed) {
+    auto file = qt_testing::private_dir("settings-malformed") / "level-monitor.ini";
+    std::ofstream(file, std::ios::binary) << "[General]\nMunit=[mm/m]\n[broken\n";
+    platform::testing::ScopedTestLog log;
+    platform::qt::QtSettingsStore store(qt_testing::qs(file.u16string()));
+    auto lines = log->matching("lm.settings", "malformed");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].message.find(file.string()), std::string::npos);
+    EXPECT_EQ(store.get(u"Munit"), u"[mm/m]");
+}
+
+// --- Texts into Qt -------------------------------------------------------------------------------
+
+const std::u16string kEdgeTexts[] = {
+    u"\uFEFF1", u"\uFFFE1", u"\uFEFF", u"\uFFFE", u"1\uFEFF", u"", u"測定", {u'a', char16_t(0xDC00)},
+};
+
+TEST(QtText, EveryCodeUnitCrossesBothWaysAsItIs) {
+    for (const auto& text : kEdgeTexts) {
+        QString q = platform::qt::to_qstring(text);
+        ASSERT_EQ(q.size(), static_cast<qsizetype>(text.size())) << to_hex(text);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            EXPECT_EQ(q[static_cast<qsizetype>(i)].unicode(), text[i]) << to_hex(text) << " unit " << i;
+        EXPECT_EQ(platform::qt::to_u16string(q), text) << to_hex(text);
+    }
+}
+
+TEST_F(ServicesTest, AMessageShowsItsTextAsItIs) {
+    for (const auto& text : kEdgeTexts) {
+        platform::backend().dialogs->show_message(text, [] {});
+        auto boxes = open_messages();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(platform::qt::to_u16string(boxes.front()->text()), text) << to_hex(text);
+        boxes.front()->close();
+        pump(*qt_);
+    }
 }
 
 // --- Message boxes -------------------------------------------------------------------------------
@@ -211,6 +346,34 @@ TEST_F(ServicesTest, ThePickerOpensInDocumentsForOneExistingFileAndReportsTheCho
             EXPECT_EQ(*answer, std::optional<std::filesystem::path>(log)) << c.name;
         else
             EXPECT_EQ(*answer, std::nullopt) << c.name;
+    }
+}
+
+TEST_F(ServicesTest, APickerThatCannotOpenWhereAskedSaysWhyAndStillOpens) {
+    auto missing = qt_->locations().documents_dir / "no-such-folder";
+    auto file = qt_->locations().documents_dir / "a-file";
+    std::ofstream(file) << "x";
+    const struct {
+        std::filesystem::path folder;
+        const char* cause;
+    } cases[] = {{missing, "No such file or directory"}, {file, "not a folder"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.string());
+        platform::testing::ScopedTestLog log;
+        std::optional<std::optional<std::filesystem::path>> answer;
+        platform::PickerRequest request;
+        request.start_folder = c.folder;
+        platform::backend().picker->pick_single_file(request, [&answer](auto choice) { answer = choice; });
+        auto lines = log->matching("lm.storage", "file picker");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].message.find(c.folder.string()), std::string::npos) << lines[0].message;
+        EXPECT_NE(lines[0].message.find(c.cause), std::string::npos) << lines[0].message;
+        QFileDialog* dialog = open_picker();
+        ASSERT_NE(dialog, nullptr);
+        dialog->reject();
+        pump(*qt_);
+        ASSERT_TRUE(answer.has_value()) << "the picker opened all the same";
+        EXPECT_FALSE(answer->has_value());
     }
 }
 
