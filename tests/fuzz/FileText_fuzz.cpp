@@ -12,58 +12,6 @@
 
 namespace {
 
-bool surrogate(char32_t c) {
-    return c >= 0xD800 && c <= 0xDFFF;
-}
-
-void append(std::u16string& out, char32_t c) {
-    if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-    } else {
-        out.push_back(static_cast<char16_t>(0xD7C0 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
-    }
-}
-
-// Decodes first, then judges the code point: the shortest form, no surrogate, at most U+10FFFF.
-std::optional<std::u16string> decode_utf8(std::string_view bytes) {
-    static constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
-    std::u16string out;
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        const std::size_t n = lead < 0x80           ? 1
-                              : (lead >> 5) == 0x6  ? 2
-                              : (lead >> 4) == 0xE  ? 3
-                              : (lead >> 3) == 0x1E ? 4
-                                                    : 0;
-        if (n == 0 || bytes.size() - i < n)
-            return std::nullopt;
-        char32_t c = n == 1 ? lead : lead & (0x7F >> n);
-        for (std::size_t k = 1; k < n; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return std::nullopt;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (c < shortest[n] || surrogate(c) || c > 0x10FFFF)
-            return std::nullopt;
-        append(out, c);
-        i += n;
-    }
-    return out;
-}
-
-bool well_formed(std::u16string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF)
-            ++i;
-        else if (surrogate(text[i]))
-            return false;
-    }
-    return true;
-}
-
 std::optional<std::u16string> decode_utf16(std::string_view bytes, bool big_endian) {
     if (bytes.size() % 2 != 0)
         return std::nullopt;
@@ -72,19 +20,19 @@ std::optional<std::u16string> decode_utf16(std::string_view bytes, bool big_endi
         const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
         out.push_back(static_cast<char16_t>(big_endian ? a * 256 + b : b * 256 + a));
     }
-    if (!well_formed(out))
+    if (!fuzz::well_formed(out))
         return std::nullopt;
     return out;
 }
 
 std::optional<std::u16string> decode_file(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        return decode_utf8(bytes.substr(3));
+        return fuzz::read_utf8(bytes.substr(3));
     if (bytes.substr(0, 2) == "\xFF\xFE")
         return decode_utf16(bytes.substr(2), false);
     if (bytes.substr(0, 2) == "\xFE\xFF")
         return decode_utf16(bytes.substr(2), true);
-    return decode_utf8(bytes);
+    return fuzz::read_utf8(bytes);
 }
 
 // What UTF-8 can hold of a text: each unpaired surrogate becomes U+FFFD.
@@ -96,7 +44,7 @@ std::u16string writable(std::u16string_view text) {
             out.push_back(text[i]);
             out.push_back(text[++i]);
         } else {
-            out.push_back(surrogate(text[i]) ? u'\uFFFD' : text[i]);
+            out.push_back(fuzz::is_surrogate(text[i]) ? u'\uFFFD' : text[i]);
         }
     }
     return out;
@@ -118,14 +66,14 @@ std::vector<std::u16string> lines_of(std::u16string_view text) {
 void check_unicode(std::string_view bytes) {
     namespace unicode = platform::unicode;
     const auto strict = unicode::utf8_to_utf16(bytes);
-    fuzz::check(strict == decode_utf8(bytes), "strict UTF-8 decoding");
+    fuzz::check(strict == fuzz::read_utf8(bytes), "strict UTF-8 decoding");
     const auto lossy = unicode::utf8_to_utf16_lossy(bytes);
-    fuzz::check(well_formed(lossy), "lossy decoding leaves no unpaired surrogate");
+    fuzz::check(fuzz::well_formed(lossy), "lossy decoding leaves no unpaired surrogate");
     if (strict) {
         fuzz::check(lossy == *strict, "lossy decoding of well-formed UTF-8");
         fuzz::check(unicode::utf16_to_utf8(*strict) == bytes, "well-formed UTF-8 round trip");
     }
-    fuzz::check(decode_utf8(unicode::utf16_to_utf8(lossy)) == lossy, "lossy text round trip");
+    fuzz::check(fuzz::read_utf8(unicode::utf16_to_utf8(lossy)) == lossy, "lossy text round trip");
 }
 
 } // namespace

@@ -53,6 +53,56 @@ private:
     std::size_t pos_ = 0;
 };
 
+inline bool is_surrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
+
+// UTF-8 read from its definition: decodes first, then judges the code point (the shortest form,
+// no surrogate, at most U+10FFFF). None for bytes that are not well-formed UTF-8.
+inline std::optional<std::u16string> read_utf8(std::string_view bytes) {
+    static constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    std::u16string out;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const std::size_t n = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xE  ? 3
+                              : (lead >> 3) == 0x1E ? 4
+                                                    : 0;
+        if (n == 0 || bytes.size() - i < n)
+            return std::nullopt;
+        char32_t c = n == 1 ? lead : lead & (0x7F >> n);
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return std::nullopt;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (c < shortest[n] || is_surrogate(c) || c > 0x10FFFF)
+            return std::nullopt;
+        if (c < 0x10000) {
+            out.push_back(static_cast<char16_t>(c));
+        } else {
+            out.push_back(static_cast<char16_t>(0xD7C0 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 | (c & 0x3FF)));
+        }
+        i += n;
+    }
+    return out;
+}
+
+// Whether every surrogate in the text is part of a pair.
+inline bool well_formed(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+            ++i;
+        else if (is_surrogate(text[i]))
+            return false;
+    }
+    return true;
+}
+
 // The whole-number grammar, read straight from its definition: optional white space (U+0020,
 // U+0009..U+000D), an optional sign directly before one or more digits 0-9, optional white space,
 // nothing else; the value within -2147483648..2147483647. The range is decided on the digit text,
