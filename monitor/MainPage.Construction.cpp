@@ -12,7 +12,6 @@ using platform::ui::as;
 using platform::ui::Border;
 using platform::ui::Button;
 using platform::ui::CanvasControl;
-using platform::ui::CanvasDrawEventArgs;
 using platform::ui::Grid;
 using platform::ui::Image;
 using platform::ui::Page;
@@ -20,7 +19,6 @@ using platform::ui::RadioButton;
 using platform::ui::Rectangle;
 using platform::ui::TextBlock;
 using platform::ui::TextBox;
-using platform::ui::TextChangedEventArgs;
 
 MainPage::MainPage() {
     // Field set-up: no platform service and no element is touched here. The in-class initialisers
@@ -56,23 +54,12 @@ void MainPage::InitializeComponent() {
                                ComponentResourceLocation::Application);
 }
 
-namespace {
-
-// The page outlives every element it hooks, so the handlers hold it by a plain pointer.
-template <auto Handler> auto handler_of(MainPage* page) {
-    return [page](const IInspectable& sender, const RoutedEventArgs& e) {
-        (page->*Handler)(sender, e);
-    };
-}
-
-} // namespace
-
 void MainPage::Connect(std::int32_t connectionId, const IInspectable& target) {
     // Each row converts the target first, so a target of the wrong kind throws before anything
     // is stored or hooked.
     switch (connectionId) {
     case 1:
-        as<Page>(target)->Unloaded(handler_of<&MainPage::Page_Unloaded>(this));
+        as<Page>(target)->Unloaded(handler_of<&MainPage::Page_Unloaded>());
         break;
     case 2:
         LayoutRoot = as<Grid>(target);
@@ -97,27 +84,23 @@ void MainPage::Connect(std::int32_t connectionId, const IInspectable& target) {
         break;
     case 9:
         Canvas1 = as<CanvasControl>(target);
-        Canvas1->Draw([this](const std::shared_ptr<CanvasControl>& sender, const CanvasDrawEventArgs& args) {
-            CanvasControl_Draw(sender, args);
-        });
+        Canvas1->Draw(handler_of<&MainPage::CanvasControl_Draw>());
         break;
     case 10:
         tbxQtvMnID1 = as<TextBox>(target);
-        tbxQtvMnID1->TextChanged([this](const IInspectable& sender, const TextChangedEventArgs& e) {
-            tbxQtvMnID_TextChanged(sender, e);
-        });
+        tbxQtvMnID1->TextChanged(handler_of<&MainPage::tbxQtvMnID_TextChanged>());
         break;
     case 11:
         btnLogFldrSet = as<Button>(target);
-        btnLogFldrSet->Click(handler_of<&MainPage::btnLogSet_Click>(this));
+        btnLogFldrSet->Click(handler_of<&MainPage::btnLogSet_Click>());
         break;
     case 12:
         btnMsr = as<Button>(target);
-        btnMsr->Click(handler_of<&MainPage::btnMsr_Click>(this));
+        btnMsr->Click(handler_of<&MainPage::btnMsr_Click>());
         break;
     case 13:
         btnSave = as<Button>(target);
-        btnSave->Click(handler_of<&MainPage::btnSave_Click>(this));
+        btnSave->Click(handler_of<&MainPage::btnSave_Click>());
         break;
     case 14:
         tblkStatus = as<TextBlock>(target);
@@ -127,11 +110,11 @@ void MainPage::Connect(std::int32_t connectionId, const IInspectable& target) {
         break;
     case 16:
         btnSz1F = as<Button>(target);
-        btnSz1F->Click(handler_of<&MainPage::btnSzx_Click>(this));
+        btnSz1F->Click(handler_of<&MainPage::btnSzx_Click>());
         break;
     case 17:
         btnSz2F = as<Button>(target);
-        btnSz2F->Click(handler_of<&MainPage::btnSzy_Click>(this));
+        btnSz2F->Click(handler_of<&MainPage::btnSzy_Click>());
         break;
     case 18:
         tblkSz1F = as<TextBlock>(target);
@@ -141,11 +124,11 @@ void MainPage::Connect(std::int32_t connectionId, const IInspectable& target) {
         break;
     case 20:
         btnSz1R = as<Button>(target);
-        btnSz1R->Click(handler_of<&MainPage::btnSzx_Click>(this));
+        btnSz1R->Click(handler_of<&MainPage::btnSzx_Click>());
         break;
     case 21:
         btnSz2R = as<Button>(target);
-        btnSz2R->Click(handler_of<&MainPage::btnSzy_Click>(this));
+        btnSz2R->Click(handler_of<&MainPage::btnSzy_Click>());
         break;
     case 22:
         tblkSz1R = as<TextBlock>(target);
@@ -161,11 +144,11 @@ void MainPage::Connect(std::int32_t connectionId, const IInspectable& target) {
         break;
     case 26:
         btnSz1SetClr = as<Button>(target);
-        btnSz1SetClr->Click(handler_of<&MainPage::btnSz1SetClr_Click>(this));
+        btnSz1SetClr->Click(handler_of<&MainPage::btnSz1SetClr_Click>());
         break;
     case 27:
         btnSz2SetClr = as<Button>(target);
-        btnSz2SetClr->Click(handler_of<&MainPage::btnSz2SetClr_Click>(this));
+        btnSz2SetClr->Click(handler_of<&MainPage::btnSz2SetClr_Click>());
         break;
     case 28:
         tboxDiv1 = as<TextBlock>(target);
@@ -208,27 +191,27 @@ void MainPage::Connect(std::int32_t connectionId, const IInspectable& target) {
         break;
     case 41:
         RBtn_01m = as<RadioButton>(target);
-        RBtn_01m->Click(handler_of<&MainPage::RB_Divx_Checked>(this));
+        RBtn_01m->Click(handler_of<&MainPage::RB_Divx_Checked>());
         break;
     case 42:
         RBtn_02m = as<RadioButton>(target);
-        RBtn_02m->Click(handler_of<&MainPage::RB_Divx_Checked>(this));
+        RBtn_02m->Click(handler_of<&MainPage::RB_Divx_Checked>());
         break;
     case 43:
         RBtn_05m = as<RadioButton>(target);
-        RBtn_05m->Click(handler_of<&MainPage::RB_Divx_Checked>(this));
+        RBtn_05m->Click(handler_of<&MainPage::RB_Divx_Checked>());
         break;
     case 44:
         RBtn_01d = as<RadioButton>(target);
-        RBtn_01d->Click(handler_of<&MainPage::RB_Divx_Checked>(this));
+        RBtn_01d->Click(handler_of<&MainPage::RB_Divx_Checked>());
         break;
     case 45:
         RBtn_05d = as<RadioButton>(target);
-        RBtn_05d->Click(handler_of<&MainPage::RB_Divx_Checked>(this));
+        RBtn_05d->Click(handler_of<&MainPage::RB_Divx_Checked>());
         break;
     case 46:
         RBtn_10d = as<RadioButton>(target);
-        RBtn_10d->Click(handler_of<&MainPage::RB_Divx_Checked>(this));
+        RBtn_10d->Click(handler_of<&MainPage::RB_Divx_Checked>());
         break;
     case 47:
         tblkLogPath = as<TextBlock>(target);
@@ -245,6 +228,8 @@ void MainPage::Connect(std::int32_t connectionId, const IInspectable& target) {
     default:
         break;
     }
+    // On the loader's road the flag is set already (InitializeComponent sets it before the load),
+    // but Connect is the page's public connector and every call of it leaves the page loaded.
     _contentLoaded = true;
 }
 
@@ -252,6 +237,8 @@ std::shared_ptr<platform::ui::Object> MainPage::GetBindingConnector(std::int32_t
     return nullptr;
 }
 
+// Nothing to undo: the page leaves the screen only with the process (the frame never replaces it,
+// see Frame::Navigate).
 void MainPage::Page_Unloaded(const IInspectable&, const RoutedEventArgs&) {}
 
 } // namespace Quorvane

@@ -10,15 +10,13 @@ using namespace std::chrono_literals;
 using platform::appmodel::Application;
 
 void MainPage::OnNavigatedTo(const platform::ui::NavigationEventArgs&) {
-    // The timers come first and are never cancelled; in standby their ticks touch nothing the
-    // set-up chain below writes, so the two need no coordination.
-    timer02 = ThreadPoolTimer::CreatePeriodicTimer(
-        [this](const ThreadPoolTimer& timer) { _timerEvent02(timer); }, 200ms);
-    timer20 = ThreadPoolTimer::CreatePeriodicTimer(
-        [this](const ThreadPoolTimer& timer) { _timerEvent20(timer); }, 2000ms);
+    // The timers come first and run for the page's life, which is the process's; in standby their
+    // ticks touch nothing the set-up chain below writes, so the two need no coordination.
+    timer02 = ThreadPoolTimer::CreatePeriodicTimer(handler_of<&MainPage::_timerEvent02>(), 200ms);
+    timer20 = ThreadPoolTimer::CreatePeriodicTimer(handler_of<&MainPage::_timerEvent20>(), 2000ms);
 
-    // Created idle, with the platform's default (passive) scanning and no advertisement filter:
-    // the intake makes its own checks.
+    // Created idle, with the watcher's default scanning mode and no advertisement filter: the
+    // intake makes its own checks.
     watcher = std::make_unique<BluetoothLEAdvertisementWatcher>();
     auto& filter = watcher->SignalStrengthFilter();
     filter.InRangeThresholdInDBm(-90);
@@ -27,23 +25,15 @@ void MainPage::OnNavigatedTo(const platform::ui::NavigationEventArgs&) {
     HookWatcherEvents();
 
     auto& app = Application::Current();
-    suspendingToken = app.Suspending(
-        [this](const Application& sender, const SuspendingEventArgs& e) { App_Suspending(sender, e); });
-    resumingToken =
-        app.Resuming([this](const Application& sender, const Application& e) { App_Resuming(sender, e); });
+    suspendingToken = app.Suspending(handler_of<&MainPage::App_Suspending>());
+    resumingToken = app.Resuming(handler_of<&MainPage::App_Resuming>());
 
     Def_set();
 }
 
 void MainPage::HookWatcherEvents() {
-    receivedToken = watcher->Received([this](const BluetoothLEAdvertisementWatcher& sender,
-                                             const BluetoothLEAdvertisementReceivedEventArgs& args) {
-        OnAdvertisementReceived(sender, args);
-    });
-    stoppedToken = watcher->Stopped([this](const BluetoothLEAdvertisementWatcher& sender,
-                                           const BluetoothLEAdvertisementWatcherStoppedEventArgs& args) {
-        OnAdvertisementWatcherStopped(sender, args);
-    });
+    receivedToken = watcher->Received(handler_of<&MainPage::OnAdvertisementReceived>());
+    stoppedToken = watcher->Stopped(handler_of<&MainPage::OnAdvertisementWatcherStopped>());
 }
 
 void MainPage::Def_set() {
@@ -72,6 +62,8 @@ void MainPage::App_Resuming(const Application&, const Application&) {
     watcher->Start();
 }
 
+// The program's frame never leaves its page (see Frame::Navigate), so this is not raised in the
+// program; it undoes start-up's hooks for a frame that would.
 void MainPage::OnNavigatingFrom(const platform::ui::NavigatingCancelEventArgs& e) {
     auto& app = Application::Current();
     app.Suspending(suspendingToken);

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Quorvane {
 
@@ -201,15 +202,23 @@ public:
     std::shared_ptr<platform::ui::Image> imgAD;
     std::shared_ptr<platform::ui::TextBlock> tboxAD;
 
-    // --- Private helpers of the concern files (each adds its own below its marker) --------------
-    // [Ticks]
+private:
+    // A handler that hands what its event passes on to the page's member `Handler`. It holds the
+    // page by a plain pointer: the page owns its elements and its watcher, and takes its timers
+    // and its application hooks off when it goes (see the destructor).
+    template <auto Handler> auto handler_of() {
+        return [this](const auto&... args) {
+            (this->*Handler)(args...);
+        };
+    }
+    void HookWatcherEvents();
+
     // Bubble positions: p pixels off the zero position (X to the right, Y upwards).
     void PlaceXBubble(std::int32_t p);
     void PlaceYBubble(std::int32_t p);
     // One axis of the display step: row of the sample buffers, its value text, raw field, zero row.
     void ShowAxis(int row, platform::ui::TextBlock& valueText, std::int32_t& raw);
-    // [SettingsDivisionSensorIdZeroCapture]
-private:
+
     // The zero elements, keys and fields of one axis: the X and Y zero routines are twins over it.
     struct ZeroAxis {
         int number; // 1 for X, 2 for Y, as SelfZeroCalc takes it
@@ -233,19 +242,12 @@ private:
     void SelfZeroSetClr(const ZeroAxis& axis);
     void SelfZero_EnChk(const ZeroAxis& axis);
     fire_and_forget SelfZeroCapture(IInspectable sender, ZeroAxis axis);
-    void HookWatcherEvents();
 
-public:
-    // [LogFile]
-private:
     // Saves run one after another: each waits until the save before it has written, or will not
     // write any more, so overlapping saves land in the order they started and none rewrites the file
     // from a text read before the other's record was in it. Message boxes are not waited for.
     std::optional<platform::AsyncAction> saveLanded;  // of the newest save
     std::optional<platform::AsyncAction> writeTicket; // from a save to the write step it starts
-
-public:
-    // [Construction]
 };
 
 } // namespace Quorvane

@@ -43,6 +43,11 @@ public:
     // Makes a page of `sourcePageType`, shows it in place of any page shown before and tells it it
     // has been navigated to, with `parameter`. When making the page throws, the frame keeps what
     // it showed, raises NavigationFailed and returns false.
+    //
+    // A page it replaces is dropped without being told: neither its OnNavigatingFrom nor its
+    // Unloaded is raised. The program never replaces one (the application navigates only an empty
+    // frame, and only to its one page), so neither is raised in it; the page's own handling of
+    // both is there for a frame that would leave it.
     bool Navigate(const appmodel::TypeName& sourcePageType, const std::u16string& parameter = {});
 
     event_token NavigationFailed(NavigationFailedEvent::Handler handler) {

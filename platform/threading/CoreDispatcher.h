@@ -8,12 +8,14 @@
 
 namespace platform::threading {
 
-enum class CoreDispatcherPriority { Idle, Low, Normal, High };
+// The UI queue has one priority: work runs in the order it was queued. The page passes Normal, as
+// the platform's call takes a priority, and nothing here would order by another.
+enum class CoreDispatcherPriority { Normal };
 
 class CoreDispatcher {
 public:
-    // Queues `work` on the UI thread; the action completes once it has run there (or fails with
-    // what it threw).
+    // Queues `work` at the back of the UI thread's queue; the action completes once it has run
+    // there (or fails with what it threw).
     AsyncAction RunAsync(CoreDispatcherPriority priority, std::function<void()> work) const;
     bool HasThreadAccess() const;
 };
