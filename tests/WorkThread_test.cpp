@@ -67,11 +67,15 @@ TEST(WorkThread, TimedJobsRunInTimeOrderAfterTheirTime) {
             order.push_back(what + (WorkThread::clock::now() >= due ? "" : " early"));
         };
     };
+    // The thread is held until every job is posted, so a slow test machine cannot reorder them.
+    Gate gate;
+    thread.post([&] { gate.wait(); });
     thread.post_at(now + 60ms, record("c", now + 60ms));
     thread.post_at(now + 20ms, record("a", now + 20ms));
     thread.post_at(now + 20ms, record("b", now + 20ms)); // same time: post order
     thread.post(record("now", now));
     thread.post_at(now + 80ms, [&] { last.set_value(); });
+    gate.open();
     last.get_future().wait();
     std::lock_guard lock(mutex);
     EXPECT_EQ(order, (std::vector<std::string>{"now", "a", "b", "c"}));
@@ -94,7 +98,12 @@ TEST(WorkThread, StopRunsOrDropsWhatIsQueuedAndRefusesLaterWork) {
         auto thread = std::make_unique<WorkThread>();
         Gate gate;
         std::atomic<int> ran{0};
-        thread->post([&] { gate.wait(); });
+        std::promise<void> started;
+        thread->post([&] {
+            started.set_value();
+            gate.wait();
+        });
+        started.get_future().wait(); // a Drop stop before the job began would drop it too
         for (int i = 0; i < 5; ++i)
             thread->post([&] { ++ran; });
         thread->post_at(WorkThread::clock::now() + 1h, [&] { ran += 100; });
