@@ -31,7 +31,7 @@ public:
     virtual bool is_ui_thread() const = 0;
 };
 
-// A periodic timer that lives until the process ends (the page never cancels one).
+// A periodic timer; it runs until cancelled (the page cancels its own when it goes).
 class PeriodicTimerHandle {
 public:
     virtual ~PeriodicTimerHandle() = default;
