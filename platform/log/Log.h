@@ -17,6 +17,7 @@ inline constexpr std::string_view power = "lm.power";
 inline constexpr std::string_view settings = "lm.settings";
 inline constexpr std::string_view storage = "lm.storage";
 inline constexpr std::string_view markup = "lm.markup";
+inline constexpr std::string_view ui = "lm.ui";
 
 class Sink {
 public:

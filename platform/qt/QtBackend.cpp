@@ -5,6 +5,7 @@
 #include "platform/appmodel/Application.h"
 #include "platform/qt/NoRadioBluetoothService.h"
 #include "platform/qt/PackageFolder.h"
+#include "platform/qt/QtTranslations.h"
 
 #ifdef LM_HAVE_BLUEZ
 #include "platform/bluetooth/bluez/BluezBluetoothService.h"
@@ -83,6 +84,7 @@ QtBackend::QtBackend(int& argc, char** argv, QtBackendOptions options)
     QGuiApplication::setDesktopFileName(QStringLiteral("level-monitor"));
     if (QCoreApplication::instance() == nullptr)
         app_ = std::make_unique<QApplication>(argc, argv);
+    install_qt_translations();
 
     locations_ = options.locations ? *options.locations : default_locations();
     if (!locations_.data_dir.empty()) {
