@@ -18,22 +18,30 @@ struct SignalStrengthSettings {
     friend bool operator==(const SignalStrengthSettings&, const SignalStrengthSettings&) = default;
 };
 
-// Receives a source's reports, on the source's own thread (never the UI thread).
+// Receives a source's reports, on the source's own thread (never the thread that calls start()
+// or stop()).
 class AdvertisementSink {
 public:
     virtual ~AdvertisementSink() = default;
     virtual void advertisement_received(const std::u16string& local_name, std::int16_t rssi_dbm) = 0;
-    // Scanning ended without being asked (radio gone, stack gone) or could not begin.
-    virtual void scanning_stopped() = 0;
+    // One for each stop(), in call order, once the source has done what stopping asks.
+    virtual void stop_done() = 0;
+    // Scanning ended without being asked and the source will not resume it by itself.
+    virtual void scanning_aborted() = 0;
 };
 
 class AdvertisementSource {
 public:
     virtual ~AdvertisementSource() = default;
-    // Both never fail and are idempotent: starting a scanning source leaves it scanning, stopping
-    // one that does not scan does nothing.
+    // Both return at once and never fail: the work goes to the source's own thread, in call order,
+    // so the last call decides where the source ends up. Starting a started source changes nothing,
+    // stopping one that is not started does nothing but answer with stop_done().
+    //
+    // A started source keeps trying to scan while it cannot (no radio, radio off, the stack
+    // restarting) and scans again as soon as it can, without another start().
     virtual void start(const SignalStrengthSettings& settings) = 0;
     virtual void stop() = 0;
+    // Whether the source scans right now; for diagnostics and tests.
     virtual bool scanning() const = 0;
 };
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace platform::bluetooth {
 
@@ -58,6 +59,15 @@ private:
 
 struct BluetoothLEAdvertisementWatcherStoppedEventArgs {};
 
+// Start() and Stop() return at once: the source does their work on its own thread, in call order.
+// Status() tells what was asked and how it went, as the platform's watcher does: Started from
+// Start() on (also while no radio can scan yet: the source keeps trying), Stopping from Stop()
+// until the source has stopped, then Stopped, with the Stopped event raised once per Stop() on the
+// source's thread; Aborted, with the Stopped event, when the source gave up by itself.
+//
+// Delivery is gated at the call: once Stop() has returned, no Received is raised until the next
+// Start(), and a report still on its way is dropped. A Received handler that is running when
+// Stop() is called on another thread finishes before Stop() returns.
 class BluetoothLEAdvertisementWatcher final : private AdvertisementSink {
 public:
     using ReceivedEvent =
@@ -77,8 +87,8 @@ public:
     void ScanningMode(BluetoothLEScanningMode mode) { mode_ = mode; }
     BluetoothLEAdvertisementWatcherStatus Status() const { return status_.load(); }
 
-    // Neither fails; starting a scanning watcher leaves it scanning, stopping an idle one does
-    // nothing.
+    // Neither fails nor waits for the radio; starting a started watcher leaves it started,
+    // stopping one that is not started does nothing.
     void Start();
     void Stop();
 
@@ -92,7 +102,10 @@ public:
 
 private:
     void advertisement_received(const std::u16string& local_name, std::int16_t rssi_dbm) override;
-    void scanning_stopped() override;
+    void stop_done() override;
+    void scanning_aborted() override;
+    // Waits for a Received handler running on another thread to return.
+    void wait_out_delivery();
 
     BluetoothSignalStrengthFilter filter_;
     BluetoothLEScanningMode mode_ = BluetoothLEScanningMode::Passive;
@@ -100,7 +113,13 @@ private:
         BluetoothLEAdvertisementWatcherStatus::Created};
     ReceivedEvent received_;
     StoppedEvent stopped_;
+    // Serialises Start, Stop and the source's status reports. Never held while waiting for a
+    // delivery, so a Received handler may itself call Start or Stop.
     std::mutex control_;
+    // Held while a Received is raised; `delivering_` is the gate it checks.
+    std::mutex delivery_;
+    std::atomic<bool> delivering_{false};
+    std::atomic<std::thread::id> delivering_thread_{};
     std::unique_ptr<AdvertisementSource> source_;
 };
 

@@ -150,11 +150,15 @@ public:
         owner_.sources_.push_back(this);
     }
     ~Source() override {
-        // Wait out a delivery in flight before the sink can go away.
+        {
+            std::lock_guard lock(owner_.mutex_);
+            std::erase(owner_.sources_, this);
+        }
+        // Then wait out a delivery or stop notice in flight, before the sink can go away.
         owner_.thread_.wait_idle();
-        std::lock_guard lock(owner_.mutex_);
-        std::erase(owner_.sources_, this);
     }
+    // Scripted scanning needs no radio, so the state changes at the call; only the stop notice
+    // goes through the advertiser's thread, where a real source would send it from.
     void start(const bluetooth::SignalStrengthSettings& settings) override {
         std::lock_guard lock(owner_.mutex_);
         ++owner_.start_calls_;
@@ -162,9 +166,12 @@ public:
         scanning_ = true;
     }
     void stop() override {
-        std::lock_guard lock(owner_.mutex_);
-        ++owner_.stop_calls_;
-        scanning_ = false;
+        {
+            std::lock_guard lock(owner_.mutex_);
+            ++owner_.stop_calls_;
+            scanning_ = false;
+        }
+        owner_.thread_.post([this] { sink_.stop_done(); });
     }
     bool scanning() const override {
         std::lock_guard lock(owner_.mutex_);
@@ -215,7 +222,7 @@ void ScriptedAdvertiser::stop_unasked() {
                     sinks.push_back(&source->sink_);
         }
         for (auto* sink : sinks)
-            sink->scanning_stopped();
+            sink->scanning_aborted();
     });
 }
 

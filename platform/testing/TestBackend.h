@@ -86,10 +86,11 @@ public:
 
     // Delivers one advertisement to every scanning source and waits until it has been handled.
     void advertise(const std::u16string& local_name, std::int16_t rssi_dbm = -60);
-    // Queues an advertisement without waiting; wait_delivered() waits for the queue.
+    // Queues an advertisement without waiting; wait_delivered() waits for the queue, which also
+    // holds the stop notices.
     void advertise_async(const std::u16string& local_name, std::int16_t rssi_dbm = -60);
     void wait_delivered();
-    // Tells every scanning source's watcher that scanning ended without being asked.
+    // Tells every scanning source's watcher that scanning ended for good without being asked.
     void stop_unasked();
 
     int start_calls() const;

@@ -1,5 +1,6 @@
 // The BlueZ advertisement source against python-dbusmock's BlueZ on a private bus: scanning
-// lifecycle, the calls BlueZ sees, and which signals become advertisements.
+// lifecycle, the calls BlueZ sees, following BlueZ through its faults, what the log says, and
+// which signals become advertisements.
 // SPDX-License-Identifier: MIT
 #include "PrivateBus.h"
 #include "RecordingSink.h"
@@ -8,10 +9,11 @@
 #include "platform/bluetooth/BluetoothLEAdvertisementWatcher.h"
 #include "platform/bluetooth/bluez/BluezAdvertisementSource.h"
 #include "platform/bluetooth/bluez/BluezBluetoothService.h"
+#include "platform/testing/TestBackend.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 using namespace dbustest;
 using platform::bluetooth::SignalStrengthSettings;
 using platform::bluetooth::bluez::BluezAdvertisementSource;
+using platform::testing::ScopedTestLog;
 using namespace std::chrono_literals;
 
 namespace {
@@ -29,27 +32,72 @@ using Properties = std::map<std::string, sdbus::Variant>;
 const SignalStrengthSettings kPageSettings{-90, -95, 2000ms, std::nullopt};
 constexpr const char* kDevice1 = "org.bluez.Device1";
 constexpr const char* kAdapter1 = "org.bluez.Adapter1";
+constexpr const char* kSensorAddress = "C0:FF:EE:00:00:01";
 
 std::string raise_python(const std::string& name, const std::string& message = "refused") {
     return "raise dbus.exceptions.DBusException('" + message + "', name='" + name + "')";
 }
 
+Properties name_and_rssi(const char* name, std::int16_t rssi) {
+    return {{"Name", sdbus::Variant(std::string(name))}, {"RSSI", sdbus::Variant(rssi)}};
+}
+
+std::vector<std::u16string> names_of(const std::vector<RecordingSink::Received>& received) {
+    std::vector<std::u16string> names;
+    for (const auto& r : received)
+        names.push_back(r.name);
+    return names;
+}
+
+// What the tests read of the log: the bluetooth lines containing a text, and the warnings.
+class LogReader {
+public:
+    std::size_t count(std::string_view part) { return log_->matching(platform::log::bluetooth, part).size(); }
+    bool wait_for(std::string_view part, std::size_t times = 1) {
+        return eventually([&] { return count(part) >= times; });
+    }
+    std::vector<std::string> warnings() {
+        std::vector<std::string> found;
+        for (const auto& line : log_->lines())
+            if (line.level >= platform::log::Level::Warning)
+                found.push_back(line.message);
+        return found;
+    }
+
+private:
+    ScopedTestLog log_;
+};
+
 class BluezSourceTest : public ::testing::Test {
 protected:
+    // Every call made before this one has been handled once it returns: stops are answered in
+    // call order.
+    void stop_and_settle() {
+        source.stop();
+        ASSERT_TRUE(sink.wait_stops_done(++stops, kGenerousBound));
+    }
+    bool wait_scanning(bool scanning = true) {
+        return eventually([&] { return source.scanning() == scanning; });
+    }
+
+    LogReader log; // first: it outlives the source's last line
     PrivateBus bus;
     std::optional<BluezMock> bluez{std::in_place, bus};
     RecordingSink sink;
     BluezAdvertisementSource source{sink};
+    int stops = 0;
 };
 
 TEST_F(BluezSourceTest, StartingTwiceSetsTheLeFilterAndStartsDiscoveryOnce) {
     const auto adapter = bluez->add_adapter();
     source.start(kPageSettings);
-    EXPECT_TRUE(source.scanning());
     source.start(kPageSettings);
-    EXPECT_TRUE(source.scanning());
+    ASSERT_TRUE(wait_scanning());
+    source.start(kPageSettings);
+    stop_and_settle();
+    EXPECT_FALSE(source.scanning());
 
-    EXPECT_EQ(bluez->method_names(adapter), (Names{"SetDiscoveryFilter", "StartDiscovery"}));
+    EXPECT_EQ(bluez->method_names(adapter), (Names{"SetDiscoveryFilter", "StartDiscovery", "StopDiscovery"}));
     const auto filter = bluez->calls(adapter, "SetDiscoveryFilter").at(0).at(0).get<Properties>();
     EXPECT_EQ(filter.size(), 3u);
     ASSERT_TRUE(filter.at("Transport").containsValueOfType<std::string>());
@@ -58,22 +106,43 @@ TEST_F(BluezSourceTest, StartingTwiceSetsTheLeFilterAndStartsDiscoveryOnce) {
     EXPECT_TRUE(filter.at("DuplicateData").get<bool>());
     ASSERT_TRUE(filter.at("RSSI").containsValueOfType<std::int16_t>()) << filter.at("RSSI").peekValueType();
     EXPECT_EQ(filter.at("RSSI").get<std::int16_t>(), -95);
-    EXPECT_EQ(sink.stopped(), 0);
+    EXPECT_EQ(sink.aborted(), 0);
+    EXPECT_EQ(log.warnings(), Names{});
 }
 
 TEST_F(BluezSourceTest, StoppingWhatDoesNotScanCallsNothing) {
     const auto adapter = bluez->add_adapter();
-    source.stop();
+    stop_and_settle();
     EXPECT_FALSE(source.scanning());
     EXPECT_EQ(bluez->method_names(adapter), Names{});
 
     source.start(kPageSettings);
-    source.stop();
-    source.stop();
+    ASSERT_TRUE(wait_scanning());
+    stop_and_settle();
+    stop_and_settle();
     EXPECT_FALSE(source.scanning());
     EXPECT_EQ(bluez->method_names(adapter), (Names{"SetDiscoveryFilter", "StartDiscovery", "StopDiscovery"}));
-    EXPECT_EQ(sink.stopped(), 0) << "a stop that was asked for is no stop notice";
+    EXPECT_EQ(sink.aborted(), 0);
 }
+
+TEST_F(BluezSourceTest, StartStopStartInQuickSuccessionEndsScanning) {
+    const auto adapter = bluez->add_adapter();
+    source.start(kPageSettings);
+    source.stop();
+    source.start(kPageSettings);
+    ASSERT_TRUE(sink.wait_stops_done(++stops, kGenerousBound));
+    ASSERT_TRUE(wait_scanning());
+    source.start(kPageSettings);
+    stop_and_settle(); // the second stop
+    const auto calls = bluez->method_names(adapter);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "StopDiscovery");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "StartDiscovery"),
+              std::count(calls.begin(), calls.end(), "StopDiscovery"))
+        << "every discovery started was stopped again";
+}
+
+// --- BlueZ's answers -----------------------------------------------------------------------------
 
 struct StartAnswer {
     const char* name;
@@ -87,21 +156,31 @@ void PrintTo(const StartAnswer& answer, std::ostream* os) {
 
 class StartDiscoveryAnswers : public BluezSourceTest, public ::testing::WithParamInterface<StartAnswer> {};
 
-TEST_P(StartDiscoveryAnswers, DecideWhetherTheSourceScans) {
+TEST_P(StartDiscoveryAnswers, ScanOrAreRetriedUntilBluezAgrees) {
     const auto& answer = GetParam();
     const auto adapter = bluez->add_adapter();
     if (answer.error)
         bluez->set_method(adapter, kAdapter1, "StartDiscovery", "", raise_python(*answer.error));
 
     source.start(kPageSettings);
-    EXPECT_EQ(source.scanning(), answer.scanning) << answer.name;
-    EXPECT_EQ(sink.stopped(), answer.scanning ? 0 : 1) << answer.name;
+    if (answer.scanning) {
+        ASSERT_TRUE(wait_scanning()) << answer.name;
+        EXPECT_EQ(log.warnings(), Names{}) << answer.name;
+    } else {
+        ASSERT_TRUE(eventually([&] { return bluez->calls(adapter, "StartDiscovery").size() >= 3; }))
+            << answer.name << ": a refusal is tried again";
+        EXPECT_FALSE(source.scanning()) << answer.name;
+        EXPECT_EQ(log.count("BlueZ refused to start discovery on /org/bluez/hci0 (" + *answer.error +
+                            ": refused); retrying"),
+                  1u)
+            << answer.name << ": said once, not at every try";
 
-    source.stop();
-    const Names expected = answer.scanning ? Names{"SetDiscoveryFilter", "StartDiscovery", "StopDiscovery"}
-                                           : Names{"SetDiscoveryFilter", "StartDiscovery"};
-    EXPECT_EQ(bluez->method_names(adapter), expected) << answer.name;
-    EXPECT_EQ(sink.stopped(), answer.scanning ? 0 : 1) << answer.name;
+        bluez->set_method(adapter, kAdapter1, "StartDiscovery", "", "pass");
+        ASSERT_TRUE(wait_scanning()) << answer.name << ": scans once BlueZ agrees, with no new start";
+        EXPECT_EQ(log.count("scanning for advertisements on /org/bluez/hci0"), 1u) << answer.name;
+    }
+    stop_and_settle();
+    EXPECT_EQ(sink.aborted(), 0) << answer.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, StartDiscoveryAnswers,
@@ -110,6 +189,24 @@ INSTANTIATE_TEST_SUITE_P(Answers, StartDiscoveryAnswers,
                                            StartAnswer{"NotReady", "org.bluez.Error.NotReady", false},
                                            StartAnswer{"Failed", "org.bluez.Error.Failed", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BluezSourceTest, ARefusedFilterIsRetriedAndSaidOnce) {
+    const auto adapter = bluez->add_adapter();
+    bluez->set_method(adapter, kAdapter1, "SetDiscoveryFilter", "a{sv}",
+                      raise_python("org.bluez.Error.NotReady"));
+    source.start(kPageSettings);
+    ASSERT_TRUE(eventually([&] { return bluez->calls(adapter, "SetDiscoveryFilter").size() >= 3; }));
+    EXPECT_EQ(bluez->calls(adapter, "StartDiscovery").size(), 0u);
+    EXPECT_EQ(log.count("BlueZ refused the discovery filter on /org/bluez/hci0 "
+                        "(org.bluez.Error.NotReady: refused); retrying"),
+              1u);
+
+    // As the template's own: StartDiscovery reads the filter back.
+    bluez->set_method(adapter, kAdapter1, "SetDiscoveryFilter", "a{sv}",
+                      "self.props['org.bluez.Adapter1']['DiscoveryFilter'] = args[0]");
+    ASSERT_TRUE(wait_scanning());
+    EXPECT_EQ(log.count("scanning for advertisements on /org/bluez/hci0"), 1u);
+}
 
 struct StopAnswer {
     const char* name;
@@ -129,16 +226,18 @@ TEST_P(StopDiscoveryErrors, CountAsStopped) {
     bluez->set_method(adapter, kAdapter1, "StopDiscovery", "", raise_python(answer.error, answer.message));
 
     source.start(kPageSettings);
-    ASSERT_TRUE(source.scanning());
-    source.stop();
+    ASSERT_TRUE(wait_scanning());
+    stop_and_settle();
     EXPECT_FALSE(source.scanning()) << answer.name;
-    EXPECT_EQ(sink.stopped(), 0) << answer.name;
 
     source.start(kPageSettings);
-    EXPECT_TRUE(source.scanning()) << answer.name << ": a later start scans again";
+    EXPECT_TRUE(wait_scanning()) << answer.name << ": a later start scans again";
+    stop_and_settle();
     EXPECT_EQ(bluez->method_names(adapter), (Names{"SetDiscoveryFilter", "StartDiscovery", "StopDiscovery",
-                                                   "SetDiscoveryFilter", "StartDiscovery"}))
+                                                   "SetDiscoveryFilter", "StartDiscovery", "StopDiscovery"}))
         << answer.name;
+    EXPECT_EQ(sink.aborted(), 0) << answer.name;
+    EXPECT_EQ(log.warnings(), Names{}) << answer.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -149,160 +248,231 @@ INSTANTIATE_TEST_SUITE_P(
                       StopAnswer{"ServiceUnknown", "org.freedesktop.DBus.Error.ServiceUnknown", "gone"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(BluezSourceTest, WithoutAnAdapterStartEndsStoppedUntilOneIsAdded) {
-    source.start(kPageSettings);
-    EXPECT_FALSE(source.scanning());
-    EXPECT_EQ(sink.stopped(), 1);
+// --- Following BlueZ while started ---------------------------------------------------------------
 
-    const auto adapter = bluez->add_adapter();
-    source.start(kPageSettings);
-    EXPECT_TRUE(source.scanning()) << "the adapter added just before the start is used";
-    EXPECT_EQ(sink.stopped(), 1);
-    EXPECT_EQ(bluez->method_names(adapter), (Names{"SetDiscoveryFilter", "StartDiscovery"}));
+// A way for scanning to become possible after the start.
+struct LateAdapter {
+    const char* name;
+    std::function<void(BluezMock&)> before_start;
+    const char* waiting_line;
+    std::function<void(BluezMock&)> make_ready;
+};
+
+void PrintTo(const LateAdapter& late, std::ostream* os) {
+    *os << late.name;
 }
+
+class AdapterAfterStart : public BluezSourceTest, public ::testing::WithParamInterface<LateAdapter> {};
+
+TEST_P(AdapterAfterStart, IsUsedWithoutAnotherStart) {
+    const auto& late = GetParam();
+    late.before_start(*bluez);
+    source.start(kPageSettings);
+    ASSERT_TRUE(log.wait_for(late.waiting_line)) << late.name;
+    EXPECT_FALSE(source.scanning()) << late.name;
+
+    late.make_ready(*bluez);
+    ASSERT_TRUE(wait_scanning()) << late.name;
+    EXPECT_EQ(bluez->method_names("/org/bluez/hci0"), (Names{"SetDiscoveryFilter", "StartDiscovery"}))
+        << late.name;
+    EXPECT_EQ(log.count("scanning for advertisements on /org/bluez/hci0"), 1u) << late.name;
+    EXPECT_EQ(log.count(late.waiting_line), 1u) << late.name;
+
+    bluez->add_device("hci0", kSensorAddress, "QTV01-01230045625b30");
+    ASSERT_TRUE(sink.wait_received(1, kGenerousBound)) << late.name;
+    EXPECT_EQ(sink.stops_done(), 0) << late.name;
+    EXPECT_EQ(sink.aborted(), 0) << late.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdapterAfterStart,
+    ::testing::Values(
+        LateAdapter{"Added", [](BluezMock&) {}, "no Bluetooth adapter; waiting for one",
+                    [](BluezMock& bluez) {
+                        bluez.add_adapter();
+                    }},
+        LateAdapter{"PoweredOn", [](BluezMock& bluez) { bluez.set_powered(bluez.add_adapter(), false); },
+                    "the Bluetooth adapter /org/bluez/hci0 is off; waiting for it to be powered on",
+                    [](BluezMock& bluez) {
+                        bluez.set_powered("/org/bluez/hci0", true);
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A way for the scanning adapter to go away and come back.
+struct LostAdapter {
+    const char* name;
+    std::function<void(BluezMock&)> lose;
+    const char* waiting_line;
+    std::function<void(BluezMock&)> restore;
+};
+
+void PrintTo(const LostAdapter& lost, std::ostream* os) {
+    *os << lost.name;
+}
+
+class AdapterLostWhileScanning : public BluezSourceTest, public ::testing::WithParamInterface<LostAdapter> {};
+
+TEST_P(AdapterLostWhileScanning, PausesScanningUntilItIsBack) {
+    const auto& lost = GetParam();
+    bluez->add_adapter();
+    source.start(kPageSettings);
+    ASSERT_TRUE(wait_scanning());
+
+    lost.lose(*bluez);
+    ASSERT_TRUE(wait_scanning(false)) << lost.name;
+    ASSERT_TRUE(log.wait_for(lost.waiting_line)) << lost.name;
+    lost.restore(*bluez);
+    ASSERT_TRUE(wait_scanning()) << lost.name;
+    EXPECT_EQ(log.count("scanning for advertisements on /org/bluez/hci0"), 1u) << lost.name;
+    EXPECT_EQ(sink.stops_done(), 0) << lost.name << ": no stop notice while started";
+    EXPECT_EQ(sink.aborted(), 0) << lost.name;
+
+    bluez->add_device("hci0", kSensorAddress, "QTV01-01230045625b30");
+    EXPECT_TRUE(sink.wait_received(1, kGenerousBound)) << lost.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdapterLostWhileScanning,
+    ::testing::Values(LostAdapter{
+                          "PoweredOff", [](BluezMock& bluez) { bluez.set_powered("/org/bluez/hci0", false); },
+                          "the Bluetooth adapter /org/bluez/hci0 is off; waiting for it to be powered on",
+                          [](BluezMock& bluez) {
+                              bluez.set_powered("/org/bluez/hci0", true);
+                          }},
+                      LostAdapter{"Removed", [](BluezMock& bluez) { bluez.remove_adapter(); },
+                                  "no Bluetooth adapter; waiting for one",
+                                  [](BluezMock& bluez) {
+                                      bluez.add_adapter();
+                                  }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BluezSourceTest, ScansOnTheFirstPoweredAdapter) {
     const auto first = bluez->add_adapter("hci0");
     bluez->set_powered(first, false);
     source.start(kPageSettings);
-    EXPECT_FALSE(source.scanning()) << "the only adapter is off";
-    EXPECT_EQ(sink.stopped(), 1);
+    ASSERT_TRUE(log.wait_for("the Bluetooth adapter /org/bluez/hci0 is off"));
 
     const auto second = bluez->add_adapter("hci1");
-    source.start(kPageSettings);
-    EXPECT_TRUE(source.scanning());
+    ASSERT_TRUE(wait_scanning());
+    stop_and_settle();
     EXPECT_EQ(bluez->method_names(first), Names{});
-    EXPECT_EQ(bluez->method_names(second), (Names{"SetDiscoveryFilter", "StartDiscovery"}));
+    EXPECT_EQ(bluez->method_names(second), (Names{"SetDiscoveryFilter", "StartDiscovery", "StopDiscovery"}));
 
-    source.stop();
+    // Powered just before the start, the first adapter is first again.
     bluez->set_powered(first, true);
     source.start(kPageSettings);
-    EXPECT_EQ(bluez->method_names(first), (Names{"SetDiscoveryFilter", "StartDiscovery"}))
-        << "powered again, the first adapter is first again";
-    EXPECT_EQ(sink.stopped(), 1);
+    ASSERT_TRUE(wait_scanning());
+    stop_and_settle();
+    EXPECT_EQ(bluez->method_names(first), (Names{"SetDiscoveryFilter", "StartDiscovery", "StopDiscovery"}));
+    EXPECT_EQ(sink.aborted(), 0);
 }
 
-TEST_F(BluezSourceTest, PoweringTheAdapterOffEndsScanningOnce) {
-    const auto adapter = bluez->add_adapter();
-    source.start(kPageSettings);
-    ASSERT_TRUE(source.scanning());
-
-    bluez->set_powered(adapter, false);
-    ASSERT_TRUE(sink.wait_stopped(1, kGenerousBound));
-    EXPECT_FALSE(source.scanning());
-    source.stop();
-    EXPECT_EQ(bluez->method_names(adapter), (Names{"SetDiscoveryFilter", "StartDiscovery"}))
-        << "nothing of ours is left to stop";
-
-    source.start(kPageSettings);
-    EXPECT_FALSE(source.scanning());
-    EXPECT_EQ(sink.stopped(), 2) << "the start that found no powered adapter";
-}
-
-TEST_F(BluezSourceTest, RemovingTheAdapterEndsScanningOnce) {
+TEST_F(BluezSourceTest, BluetoothdRestartingIsFollowedAndNeverActivated) {
     bluez->add_adapter();
     source.start(kPageSettings);
-    ASSERT_TRUE(source.scanning());
-
-    bluez->remove_adapter();
-    ASSERT_TRUE(sink.wait_stopped(1, kGenerousBound));
-    EXPECT_FALSE(source.scanning());
-    source.stop();
-    EXPECT_EQ(sink.stopped(), 1);
-}
-
-TEST_F(BluezSourceTest, BluetoothdDyingEndsScanningAndIsNeverActivated) {
-    bluez->add_adapter();
-    source.start(kPageSettings);
-    ASSERT_TRUE(source.scanning());
+    ASSERT_TRUE(wait_scanning());
 
     bluez->kill();
-    ASSERT_TRUE(sink.wait_stopped(1, kGenerousBound));
-    EXPECT_FALSE(source.scanning());
-    source.stop();
-    source.start(kPageSettings);
-    EXPECT_FALSE(source.scanning());
-    EXPECT_EQ(sink.stopped(), 2);
+    ASSERT_TRUE(wait_scanning(false));
+    ASSERT_TRUE(log.wait_for("bluetoothd has stopped; waiting for it"));
     EXPECT_FALSE(bus.bluez_activation_requested());
 
-    // A bluetoothd that comes back is followed.
     bluez.emplace(bus);
     const auto adapter = bluez->add_adapter();
-    source.start(kPageSettings);
-    EXPECT_TRUE(source.scanning());
+    ASSERT_TRUE(wait_scanning()) << "scanning resumes with no new start";
     EXPECT_EQ(bluez->method_names(adapter), (Names{"SetDiscoveryFilter", "StartDiscovery"}));
+    EXPECT_EQ(log.count("bluetoothd is running again (:"), 1u);
+    EXPECT_EQ(log.count("bluetoothd has stopped"), 1u);
+
+    bluez->add_device("hci0", kSensorAddress, "QTV01-01230045625b30");
+    EXPECT_TRUE(sink.wait_received(1, kGenerousBound));
+    EXPECT_EQ(sink.stops_done(), 0);
+    EXPECT_EQ(sink.aborted(), 0);
+    EXPECT_FALSE(bus.bluez_activation_requested());
 }
 
-TEST_F(BluezSourceTest, TheBusGoingAwayEndsScanningOnce) {
+TEST_F(BluezSourceTest, TheSystemBusGoingAwayAndComingBackIsFollowed) {
     bluez->add_adapter();
     source.start(kPageSettings);
-    ASSERT_TRUE(source.scanning());
+    ASSERT_TRUE(wait_scanning());
 
     bus.kill_daemon();
-    ASSERT_TRUE(sink.wait_stopped(1, kGenerousBound));
-    EXPECT_FALSE(source.scanning());
-    source.stop();
-    source.start(kPageSettings);
-    EXPECT_FALSE(source.scanning());
-    EXPECT_EQ(sink.stopped(), 2);
+    ASSERT_TRUE(wait_scanning(false));
+    ASSERT_TRUE(log.wait_for("lost the connection to the system bus ("));
+    // Reconnecting is tried again and again, and said once.
+    ASSERT_TRUE(log.wait_for("connecting to the system bus", 4));
+    EXPECT_EQ(log.count("cannot connect to the system bus ("), 1u);
+
+    bluez.reset();
+    bus.restart_daemon();
+    bluez.emplace(bus);
+    const auto adapter = bluez->add_adapter();
+    ASSERT_TRUE(wait_scanning());
+    EXPECT_EQ(log.count("connected to the system bus"), 1u);
+    EXPECT_EQ(bluez->method_names(adapter), (Names{"SetDiscoveryFilter", "StartDiscovery"}));
+    EXPECT_EQ(sink.stops_done(), 0);
+    EXPECT_EQ(sink.aborted(), 0);
 }
 
 class WithoutBluetoothd : public ::testing::Test {
 protected:
+    LogReader log;
     PrivateBus bus;
     RecordingSink sink;
     BluezAdvertisementSource source{sink};
 };
 
-TEST_F(WithoutBluetoothd, StartEndsStoppedWithoutActivatingIt) {
+TEST_F(WithoutBluetoothd, StartWaitsForItWithoutActivatingIt) {
     source.start(kPageSettings);
+    ASSERT_TRUE(log.wait_for("bluetoothd is not running (org.freedesktop.DBus.Error.NameHasNoOwner); "
+                             "waiting for it"));
     EXPECT_FALSE(source.scanning());
-    EXPECT_EQ(sink.stopped(), 1);
-    source.stop();
-    EXPECT_EQ(sink.stopped(), 1);
     EXPECT_FALSE(bus.bluez_activation_requested());
     EXPECT_FALSE(bus.name_has_owner("org.bluez"));
+
+    BluezMock bluez(bus);
+    bluez.add_adapter();
+    ASSERT_TRUE(eventually([&] { return source.scanning(); }));
+    EXPECT_EQ(log.count("bluetoothd is running again (:"), 1u);
+    EXPECT_EQ(log.count("bluetoothd is not running"), 1u);
+    source.stop();
+    EXPECT_TRUE(sink.wait_stops_done(1, kGenerousBound));
+    EXPECT_EQ(sink.aborted(), 0);
 }
 
-TEST(WithoutSystemBus, StartEndsStopped) {
-    const char* previous = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-    const std::optional<std::string> saved = previous ? std::optional<std::string>(previous) : std::nullopt;
-    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/lm-test-bus", 1);
-    {
-        RecordingSink sink;
-        BluezAdvertisementSource source(sink);
-        source.start(kPageSettings);
-        EXPECT_FALSE(source.scanning());
-        EXPECT_EQ(sink.stopped(), 1);
-        source.stop();
-        source.start(kPageSettings);
-        EXPECT_EQ(sink.stopped(), 2);
-    }
-    if (saved)
-        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", saved->c_str(), 1);
-    else
-        ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+TEST(WithoutSystemBus, StartKeepsTryingAndSaysSoOnce) {
+    LogReader log;
+    ScopedSystemBusAddress nowhere("unix:path=/nonexistent/lm-test-bus");
+    RecordingSink sink;
+    BluezAdvertisementSource source(sink);
+    source.start(kPageSettings);
+    ASSERT_TRUE(log.wait_for("connecting to the system bus", 3));
+    EXPECT_EQ(log.count("cannot connect to the system bus (org.freedesktop.DBus.Error."), 1u)
+        << testing::PrintToString(log.warnings());
+    EXPECT_FALSE(source.scanning());
+    source.stop();
+    EXPECT_TRUE(sink.wait_stops_done(1, kGenerousBound));
+    EXPECT_EQ(sink.aborted(), 0);
+}
+
+TEST(UnansweringSystemBus, HoldsUpNeitherTheCallerNorTheDestructor) {
+    UnansweringBus hung;
+    RecordingSink sink;
+    auto source = std::make_unique<BluezAdvertisementSource>(sink);
+    source->start(kPageSettings);
+    source->stop();
+    // The connection attempt hangs in its handshake; the stop is answered only after it.
+    EXPECT_EQ(sink.stops_done(), 0);
+    source.reset(); // must not wait for the handshake to give up
+    EXPECT_EQ(sink.stops_done(), 0) << "nothing reaches the sink once the source is gone";
 }
 
 // --- Which signals are advertisements ------------------------------------------------------------
 
-constexpr const char* kSensorAddress = "C0:FF:EE:00:00:01";
-
-std::vector<std::u16string> names_of(const std::vector<RecordingSink::Received>& received) {
-    std::vector<std::u16string> names;
-    for (const auto& r : received)
-        names.push_back(r.name);
-    return names;
-}
-
-Properties name_and_rssi(const char* name, std::int16_t rssi) {
-    return {{"Name", sdbus::Variant(std::string(name))}, {"RSSI", sdbus::Variant(rssi)}};
-}
-
 TEST_F(BluezSourceTest, DeviceAddsAndNameOrRssiChangesAreAdvertisements) {
     bluez->add_adapter();
     source.start(kPageSettings);
-    ASSERT_TRUE(source.scanning());
+    ASSERT_TRUE(wait_scanning());
 
     // The mock adds devices at -79 dBm.
     const auto device = bluez->add_device("hci0", kSensorAddress, "QTV01-01230045625b30");
@@ -348,12 +518,14 @@ TEST_F(BluezSourceTest, NothingIsDeliveredWhileNotScanning) {
     const auto device = bluez->add_device("hci0", kSensorAddress, "before the first start");
     bluez->update_properties(device, kDevice1, name_and_rssi("A", -60));
     source.start(kPageSettings);
+    ASSERT_TRUE(wait_scanning());
     bluez->update_properties(device, kDevice1, name_and_rssi("B", -60));
-    // A report still on its way when stop() runs may be dropped; this one is waited for.
+    // A report still on its way when the stop is handled may be dropped; this one is waited for.
     ASSERT_TRUE(sink.wait_received(1, kGenerousBound));
-    source.stop();
+    stop_and_settle();
     bluez->update_properties(device, kDevice1, name_and_rssi("C", -60));
     source.start(kPageSettings);
+    ASSERT_TRUE(wait_scanning());
     bluez->update_properties(device, kDevice1, name_and_rssi("D", -60));
 
     ASSERT_TRUE(sink.wait_received(2, kGenerousBound));
@@ -366,6 +538,7 @@ TEST_F(BluezSourceTest, TheRangeFilterAppliesToEachReport) {
     bluez->add_adapter();
     const auto device = bluez->add_device("hci0", kSensorAddress, "added before the start");
     source.start(settings);
+    ASSERT_TRUE(wait_scanning());
     bluez->update_properties(device, kDevice1, name_and_rssi("-91 stays out", -91));
     bluez->update_properties(device, kDevice1, name_and_rssi("-90 comes in", -90));
     bluez->update_properties(device, kDevice1, name_and_rssi("-95 stays in", -95));
@@ -381,6 +554,7 @@ TEST_F(BluezSourceTest, DevicesOfAnotherAdapterAreNotDelivered) {
     bluez->add_adapter("hci0");
     bluez->add_adapter("hci1");
     source.start(kPageSettings);
+    ASSERT_TRUE(wait_scanning());
     bluez->add_device("hci1", "C0:FF:EE:00:00:02", "seen by the other adapter");
     bluez->add_device("hci0", kSensorAddress, "ours");
 
@@ -390,37 +564,65 @@ TEST_F(BluezSourceTest, DevicesOfAnotherAdapterAreNotDelivered) {
 
 // --- The watcher on this backend ----------------------------------------------------------------
 
-TEST_F(BluezSourceTest, TheWatcherOnBluezDeliversNamesAndStopNotices) {
-    using namespace platform::bluetooth;
-    bluez::BluezBluetoothService service;
-    platform::Backend backend;
-    backend.bluetooth = &service;
-    platform::install_backend(backend);
+using namespace platform::bluetooth;
 
+// A watcher on the BlueZ backend whose events are recorded.
+class BluezWatcher {
+public:
+    BluezWatcher() {
+        backend_.bluetooth = &service_;
+        platform::install_backend(backend_);
+        watcher = std::make_unique<BluetoothLEAdvertisementWatcher>();
+        watcher->SignalStrengthFilter().InRangeThresholdInDBm(-90);
+        watcher->SignalStrengthFilter().OutOfRangeThresholdInDBm(-95);
+        watcher->SignalStrengthFilter().OutOfRangeTimeout(2000ms);
+        watcher->Received([this](const auto&, const BluetoothLEAdvertisementReceivedEventArgs& args) {
+            events.advertisement_received(args.Advertisement().LocalName(), args.RawSignalStrengthInDBm());
+        });
+        // Recorded as the sink's stop notices: one per Stopped event.
+        watcher->Stopped([this](const auto&, const auto&) { events.stop_done(); });
+    }
+    ~BluezWatcher() {
+        watcher.reset();
+        platform::install_backend(platform::Backend{});
+    }
+
+    RecordingSink events;
+    std::unique_ptr<BluetoothLEAdvertisementWatcher> watcher;
+
+private:
+    bluez::BluezBluetoothService service_;
+    platform::Backend backend_;
+};
+
+TEST_F(BluezSourceTest, TheWatcherOnBluezStaysStartedThroughAnAdapterOutageAndStopsWhenStopped) {
     const auto adapter = bluez->add_adapter();
     const auto device = bluez->add_device("hci0", kSensorAddress, "added before the start");
-    BluetoothLEAdvertisementWatcher watcher;
-    watcher.SignalStrengthFilter().InRangeThresholdInDBm(-90);
-    watcher.SignalStrengthFilter().OutOfRangeThresholdInDBm(-95);
-    watcher.SignalStrengthFilter().OutOfRangeTimeout(2000ms);
-    RecordingSink events; // records what the watcher's events carry
-    watcher.Received([&](const auto&, const BluetoothLEAdvertisementReceivedEventArgs& args) {
-        events.advertisement_received(args.Advertisement().LocalName(), args.RawSignalStrengthInDBm());
-    });
-    watcher.Stopped([&](const auto&, const auto&) { events.scanning_stopped(); });
+    BluezWatcher w;
+    auto& watcher = *w.watcher;
 
     watcher.Start();
     EXPECT_EQ(watcher.Status(), BluetoothLEAdvertisementWatcherStatus::Started);
+    ASSERT_TRUE(eventually([&] { return bluez->calls(adapter, "StartDiscovery").size() == 1; }));
     bluez->update_properties(device, kDevice1, name_and_rssi("QTV01-01230045625b30", -60));
-    ASSERT_TRUE(events.wait_received(1, kGenerousBound));
-    EXPECT_EQ(names_of(events.received()), (std::vector<std::u16string>{u"QTV01-01230045625b30"}));
-    EXPECT_NE(events.received().at(0).thread, std::this_thread::get_id());
+    ASSERT_TRUE(w.events.wait_received(1, kGenerousBound));
+    EXPECT_EQ(names_of(w.events.received()), (std::vector<std::u16string>{u"QTV01-01230045625b30"}));
+    EXPECT_NE(w.events.received().at(0).thread, std::this_thread::get_id());
 
     bluez->set_powered(adapter, false);
-    ASSERT_TRUE(events.wait_stopped(1, kGenerousBound));
-    EXPECT_EQ(watcher.Status(), BluetoothLEAdvertisementWatcherStatus::Aborted);
+    ASSERT_TRUE(log.wait_for("is off; waiting for it to be powered on"));
+    EXPECT_EQ(watcher.Status(), BluetoothLEAdvertisementWatcherStatus::Started);
+    EXPECT_EQ(w.events.stops_done(), 0) << "no Stopped event while started";
+
+    bluez->set_powered(adapter, true);
+    ASSERT_TRUE(eventually([&] { return bluez->calls(adapter, "StartDiscovery").size() == 2; }));
+    bluez->update_properties(device, kDevice1, name_and_rssi("QTV01-01230045625n30", -60));
+    ASSERT_TRUE(w.events.wait_received(2, kGenerousBound)) << "readings come again with no new Start";
+
     watcher.Stop();
-    EXPECT_EQ(events.stopped(), 1);
+    ASSERT_TRUE(w.events.wait_stops_done(1, kGenerousBound));
+    EXPECT_EQ(watcher.Status(), BluetoothLEAdvertisementWatcherStatus::Stopped);
+    EXPECT_EQ(bluez->calls(adapter, "StopDiscovery").size(), 1u);
     EXPECT_EQ(bluez->calls(adapter, "SetDiscoveryFilter")
                   .at(0)
                   .at(0)
@@ -428,6 +630,49 @@ TEST_F(BluezSourceTest, TheWatcherOnBluezDeliversNamesAndStopNotices) {
                   .at("RSSI")
                   .get<std::int16_t>(),
               -95);
+}
+
+class SilentBluetoothdTest : public ::testing::Test {
+protected:
+    LogReader log;
+    PrivateBus bus;
+    SilentBluetoothd bluetoothd{bus};
+};
+
+TEST_F(SilentBluetoothdTest, NeitherStartNorStopWaitsForItAndTheUiQueueRunsOn) {
+    using Status = BluetoothLEAdvertisementWatcherStatus;
+    platform::testing::TestUiLoop ui;
+    BluezWatcher w;
+    auto& watcher = *w.watcher;
+
+    watcher.Start();
+    EXPECT_EQ(watcher.Status(), Status::Started);
+    ASSERT_TRUE(bluetoothd.wait_for_calls("GetManagedObjects", 1)) << "the call bluetoothd never answers";
+
+    // The call is pending: the UI thread goes on starting, stopping and running its queue.
+    int ran = 0;
+    for (int round = 0; round < 5; ++round) {
+        watcher.Stop();
+        EXPECT_NE(watcher.Status(), Status::Started) << round;
+        ui.post([&] { ++ran; });
+        watcher.Start();
+        EXPECT_EQ(watcher.Status(), Status::Started) << round;
+        ui.post([&] { ++ran; });
+        ui.run_pending();
+    }
+    EXPECT_EQ(ran, 10);
+    watcher.Stop();
+    ASSERT_TRUE(w.events.wait_stops_done(6, kGenerousBound)) << "each Stop is answered, answer or not";
+    EXPECT_EQ(watcher.Status(), Status::Stopped);
+
+    // Started again, the unanswered call times out and is tried again: said once.
+    watcher.Start();
+    ASSERT_TRUE(bluetoothd.wait_for_calls("GetManagedObjects", 3)) << "tried again after each timeout";
+    ASSERT_TRUE(log.wait_for("bluetoothd does not answer (org.freedesktop.DBus.Error.NoReply"));
+    EXPECT_EQ(log.count("bluetoothd does not answer"), 1u);
+    EXPECT_EQ(watcher.Status(), Status::Started);
+    EXPECT_TRUE(w.events.received().empty());
+    // Destroyed with the call in flight: w's destructor must not wait for it.
 }
 
 } // namespace

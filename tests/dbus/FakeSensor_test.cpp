@@ -22,7 +22,7 @@ TEST(FakeSensor, AdvertisesReadingsInTheSensorsNameFormat) {
     RecordingSink sink;
     platform::bluetooth::bluez::BluezAdvertisementSource source(sink);
     source.start({-90, -95, 2000ms, std::nullopt});
-    ASSERT_TRUE(source.scanning());
+    ASSERT_TRUE(eventually([&] { return source.scanning(); }));
 
     constexpr std::size_t kCount = 12;
     ASSERT_TRUE(sink.wait_received(kCount, kGenerousBound));

@@ -6,9 +6,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -25,18 +28,6 @@ std::filesystem::path make_temp_folder() {
     if (!::mkdtemp(pattern.data()))
         throw std::system_error(errno, std::generic_category(), "mkdtemp");
     return pattern;
-}
-
-std::optional<std::string> current_env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-void restore_env(const char* name, const std::optional<std::string>& value) {
-    if (value)
-        ::setenv(name, value->c_str(), 1);
-    else
-        ::unsetenv(name);
 }
 
 struct Pipe {
@@ -63,6 +54,19 @@ struct Pipe {
 constexpr const char* kAddressVariable = "DBUS_SYSTEM_BUS_ADDRESS";
 
 } // namespace
+
+ScopedSystemBusAddress::ScopedSystemBusAddress(const std::string& address) {
+    if (const char* value = std::getenv(kAddressVariable))
+        previous_ = value;
+    ::setenv(kAddressVariable, address.c_str(), 1);
+}
+
+ScopedSystemBusAddress::~ScopedSystemBusAddress() {
+    if (previous_)
+        ::setenv(kAddressVariable, previous_->c_str(), 1);
+    else
+        ::unsetenv(kAddressVariable);
+}
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& log_file,
                            int stdout_fd) {
@@ -172,6 +176,12 @@ PrivateBus::PrivateBus() : folder_(make_temp_folder()) {
                 << (folder_ / "bluez-activation-requested").string() << "'\n";
     }
 
+    start_daemon();
+    address_in_use_.emplace(address_);
+    connection_ = sdbus::createSystemBusConnection();
+}
+
+void PrivateBus::start_daemon() {
     Pipe address_pipe;
     daemon_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + (folder_ / "bus.conf").string(),
@@ -182,19 +192,27 @@ PrivateBus::PrivateBus() : folder_(make_temp_folder()) {
     if (!address || address->empty())
         throw std::runtime_error("dbus-daemon did not print its address; see " +
                                  (folder_ / "dbus-daemon.log").string());
-    address_ = *address;
-
-    previous_address_ = current_env(kAddressVariable);
-    ::setenv(kAddressVariable, address_.c_str(), 1);
-    connection_ = sdbus::createSystemBusConnection();
+    // Named without the daemon's guid, so the same address still names the bus once restarted.
+    address_ = "unix:path=" + (folder_ / "bus").string();
+    if (!address->starts_with(address_ + ","))
+        throw std::runtime_error("dbus-daemon listens elsewhere: " + *address);
 }
 
 PrivateBus::~PrivateBus() {
     connection_.reset();
     daemon_.reset();
-    restore_env(kAddressVariable, previous_address_);
+    address_in_use_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
+}
+
+void PrivateBus::restart_daemon() {
+    connection_.reset();
+    daemon_->signal_and_reap(SIGKILL);
+    // The killed daemon left its socket file, which a new one cannot bind over.
+    std::filesystem::remove(folder_ / "bus");
+    start_daemon();
+    connection_ = sdbus::createSystemBusConnection();
 }
 
 bool PrivateBus::name_has_owner(const std::string& name) {
@@ -303,6 +321,59 @@ std::string BluezMock::add_device(const std::string& adapter_device_name, const 
     return path;
 }
 
+SilentBluetoothd::SilentBluetoothd(PrivateBus& bus) {
+    Pipe output;
+    process_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/usr/bin/python3", LM_REPO_DIR "/tests/dbus/silent-bluetoothd"},
+        bus.folder() / "silent-bluetoothd.log", output.write);
+    output.close_write();
+    output_ = std::exchange(output.read, -1);
+    if (read_line(output_, kGenerousBound) != std::optional<std::string>("ready"))
+        throw std::runtime_error("the silent bluetoothd did not start; see " +
+                                 (bus.folder() / "silent-bluetoothd.log").string());
+}
+
+SilentBluetoothd::~SilentBluetoothd() {
+    process_.reset();
+    ::close(output_);
+}
+
+bool SilentBluetoothd::wait_for_calls(const std::string& method, std::size_t count,
+                                      std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (calls_[method] < count) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        auto line = read_line(output_, std::max(left, std::chrono::milliseconds(0)));
+        if (!line)
+            return false;
+        ++calls_[*line];
+    }
+    return true;
+}
+
+UnansweringBus::UnansweringBus() : folder_(make_temp_folder()) {
+    const auto path = (folder_ / "bus").string();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        throw std::runtime_error("socket path too long: " + path);
+    std::copy(path.begin(), path.end(), address.sun_path);
+    socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Connections wait in the backlog, never accepted: the client's handshake gets no answer.
+    if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(socket_, 16) != 0)
+        throw std::system_error(errno, std::generic_category(), "listening on " + path);
+    address_.emplace("unix:path=" + path);
+}
+
+UnansweringBus::~UnansweringBus() {
+    address_.reset();
+    ::close(socket_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
 FakeSensor::FakeSensor() : folder_(make_temp_folder()) {
     Pipe output;
     process_ = std::make_unique<ChildProcess>(
@@ -320,14 +391,13 @@ FakeSensor::FakeSensor() : folder_(make_temp_folder()) {
             break;
         }
     }
-    previous_address_ = current_env(kAddressVariable);
-    ::setenv(kAddressVariable, address_.c_str(), 1);
+    address_in_use_.emplace(address_);
 }
 
 FakeSensor::~FakeSensor() {
     // The fake sensor takes its bus and its BlueZ down with it on SIGTERM.
     process_->signal_and_reap(SIGTERM);
-    restore_env(kAddressVariable, previous_address_);
+    address_in_use_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
 }

@@ -8,14 +8,40 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace dbustest {
 
 inline constexpr auto kGenerousBound = std::chrono::seconds(30);
+
+// Polls `ready` until it holds, at most `bound`; whether it came to hold.
+template <typename Predicate>
+bool eventually(Predicate ready, std::chrono::milliseconds bound = kGenerousBound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Points DBUS_SYSTEM_BUS_ADDRESS at `address` for its lifetime.
+class ScopedSystemBusAddress {
+public:
+    explicit ScopedSystemBusAddress(const std::string& address);
+    ~ScopedSystemBusAddress();
+    ScopedSystemBusAddress(const ScopedSystemBusAddress&) = delete;
+    ScopedSystemBusAddress& operator=(const ScopedSystemBusAddress&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
 
 // A child process that dies with the thread that started it (PR_SET_PDEATHSIG), so a test that
 // crashes leaves no daemon behind; the destructor kills it and reaps it.
@@ -62,11 +88,15 @@ public:
     bool bluez_activation_requested() const;
     // Kills the daemon: every connection to it breaks.
     void kill_daemon();
+    // Starts a new daemon at the same address, as a restarted system bus would be.
+    void restart_daemon();
 
 private:
+    void start_daemon();
+
     std::filesystem::path folder_;
     std::string address_;
-    std::optional<std::string> previous_address_;
+    std::optional<ScopedSystemBusAddress> address_in_use_;
     std::unique_ptr<ChildProcess> daemon_;
     std::unique_ptr<sdbus::IConnection> connection_;
 };
@@ -125,6 +155,39 @@ public:
                            const std::string& name);
 };
 
+// A bluetoothd that takes org.bluez on the bus and never answers a call: a small python-dbus
+// service that holds every method call it gets and prints its name.
+class SilentBluetoothd {
+public:
+    explicit SilentBluetoothd(PrivateBus& bus);
+    ~SilentBluetoothd();
+    SilentBluetoothd(const SilentBluetoothd&) = delete;
+    SilentBluetoothd& operator=(const SilentBluetoothd&) = delete;
+    // Waits until `count` calls of `method` have arrived (counting from the start), at most `bound`.
+    bool wait_for_calls(const std::string& method, std::size_t count,
+                        std::chrono::milliseconds bound = kGenerousBound);
+
+private:
+    std::unique_ptr<ChildProcess> process_;
+    int output_ = -1;
+    std::map<std::string, std::size_t> calls_;
+};
+
+// A system bus address whose socket takes connections and never says a word, as a hung bus
+// daemon would; DBUS_SYSTEM_BUS_ADDRESS names it while it lives.
+class UnansweringBus {
+public:
+    UnansweringBus();
+    ~UnansweringBus();
+    UnansweringBus(const UnansweringBus&) = delete;
+    UnansweringBus& operator=(const UnansweringBus&) = delete;
+
+private:
+    std::filesystem::path folder_;
+    int socket_ = -1;
+    std::optional<ScopedSystemBusAddress> address_;
+};
+
 // tools/fake-sensor: its own private bus with BlueZ and a simulated sensor. While it lives,
 // DBUS_SYSTEM_BUS_ADDRESS names its bus.
 class FakeSensor {
@@ -139,7 +202,7 @@ public:
 private:
     std::filesystem::path folder_;
     std::string address_;
-    std::optional<std::string> previous_address_;
+    std::optional<ScopedSystemBusAddress> address_in_use_;
     std::unique_ptr<ChildProcess> process_;
 };
 

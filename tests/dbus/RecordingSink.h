@@ -26,9 +26,14 @@ public:
         received_.push_back({local_name, rssi_dbm, std::this_thread::get_id()});
         changed_.notify_all();
     }
-    void scanning_stopped() override {
+    void stop_done() override {
         std::lock_guard lock(mutex_);
-        ++stopped_;
+        ++stops_done_;
+        changed_.notify_all();
+    }
+    void scanning_aborted() override {
+        std::lock_guard lock(mutex_);
+        ++aborted_;
         changed_.notify_all();
     }
 
@@ -36,25 +41,32 @@ public:
         std::lock_guard lock(mutex_);
         return received_;
     }
-    int stopped() const {
+    int stops_done() const {
         std::lock_guard lock(mutex_);
-        return stopped_;
+        return stops_done_;
+    }
+    int aborted() const {
+        std::lock_guard lock(mutex_);
+        return aborted_;
     }
     // Waits, at most `bound`, until `count` advertisements have arrived.
     bool wait_received(std::size_t count, std::chrono::milliseconds bound) const {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, bound, [&] { return received_.size() >= count; });
     }
-    bool wait_stopped(int count, std::chrono::milliseconds bound) const {
+    // Waits, at most `bound`, until `count` stops have been answered: by then the source has
+    // handled every call made before the last of them.
+    bool wait_stops_done(int count, std::chrono::milliseconds bound) const {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, bound, [&] { return stopped_ >= count; });
+        return changed_.wait_for(lock, bound, [&] { return stops_done_ >= count; });
     }
 
 private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<Received> received_;
-    int stopped_ = 0;
+    int stops_done_ = 0;
+    int aborted_ = 0;
 };
 
 } // namespace dbustest

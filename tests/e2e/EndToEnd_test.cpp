@@ -148,8 +148,10 @@ TEST_F(EndToEndTest, TheSimulatedSensorsReadingsReachTheWindowWhileMeasuring) {
     click(u"btnMsr");
     EXPECT_EQ(label_text(u"tblkStatus"), QStringLiteral("測 定 中"));
     EXPECT_EQ(page_->watcher->Status(), BluetoothLEAdvertisementWatcherStatus::Started);
-    EXPECT_EQ(adapter_calls("StartDiscovery"), 1u);
-    ASSERT_TRUE(adapter_discovering()) << "the simulated sensor advertises only while discovery runs";
+    // The watcher's thread talks to BlueZ; the click has already returned.
+    ASSERT_TRUE(wait_until([&] { return adapter_calls("StartDiscovery") == 1u; }));
+    ASSERT_TRUE(wait_until([&] { return adapter_discovering(); }))
+        << "the simulated sensor advertises only while discovery runs";
 
     // A display tick shows the newest reading: the sensor's X sweeps within ±2.50 mm/m, its Y
     // within ±1.80, shown at the default division (mm/m).
@@ -177,7 +179,8 @@ TEST_F(EndToEndTest, TheSimulatedSensorsReadingsReachTheWindowWhileMeasuring) {
     // Back to standby: the watcher stops, and so does BlueZ's discovery.
     click(u"btnMsr");
     EXPECT_EQ(label_text(u"tblkStatus"), QStringLiteral("測定待機中"));
-    EXPECT_EQ(page_->watcher->Status(), BluetoothLEAdvertisementWatcherStatus::Stopped);
+    ASSERT_TRUE(wait_until(
+        [&] { return page_->watcher->Status() == BluetoothLEAdvertisementWatcherStatus::Stopped; }));
     EXPECT_EQ(adapter_calls("StopDiscovery"), 1u);
     EXPECT_EQ(adapter_calls("StartDiscovery"), 1u);
     EXPECT_FALSE(adapter_discovering());

@@ -1,4 +1,4 @@
-// The D-Bus connection thread: poll(2) on the connection and a wake-up eventfd.
+// The D-Bus connection thread: poll(2) on the connection and a wake-up eventfd between jobs.
 // SPDX-License-Identifier: MIT
 #include "platform/bluetooth/bluez/BusThread.h"
 
@@ -9,34 +9,72 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdint>
+#include <exception>
+#include <future>
+#include <mutex>
 #include <poll.h>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace platform::bluetooth::bluez {
 
-BusThread::BusThread() {
-    wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake_fd_ < 0)
+namespace {
+
+int make_wake_fd() {
+    const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0)
         throw std::system_error(errno, std::generic_category(), "eventfd");
-    thread_ = std::thread([this] { loop(); });
+    return fd;
 }
 
+int poll_timeout_ms(std::optional<BusThread::clock::time_point> until) {
+    if (!until)
+        return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - BusThread::clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+}
+
+} // namespace
+
+BusThread::BusThread()
+    : wake_fd_(make_wake_fd()), work_(threading::WorkThread::IdleWait{[this](auto until) { idle(until); },
+                                                                      [this] {
+                                                                          wake();
+                                                                      }}) {}
+
 BusThread::~BusThread() {
-    shut_down();
+    work_.stop(threading::WorkThread::Pending::Run);
     ::close(wake_fd_);
 }
 
-void BusThread::shut_down() {
-    {
-        std::lock_guard lock(mutex_);
-        quit_ = true;
-    }
-    wake();
-    if (thread_.joinable() && !is_this_thread())
-        thread_.join();
+bool BusThread::finish_within(std::chrono::milliseconds bound, std::function<void()> last) {
+    auto finished = std::make_shared<std::promise<void>>();
+    auto future = finished->get_future();
+    work_.post([this, last = std::move(last), finished] {
+        try {
+            last();
+        } catch (...) {
+        }
+        // On the thread itself this only asks the loop to end after this job.
+        work_.stop(threading::WorkThread::Pending::Drop);
+        finished->set_value();
+    });
+    if (future.wait_for(bound) != std::future_status::ready)
+        return false;
+    work_.stop(threading::WorkThread::Pending::Drop);
+    return true;
+}
+
+void keep_until_exit(std::shared_ptr<void> object) {
+    // Never destroyed: destroying what a stuck thread still uses at exit would be the crash this
+    // avoids. Reachable, so leak checkers do not count it.
+    static std::mutex mutex;
+    static auto* kept = new std::vector<std::shared_ptr<void>>();
+    std::lock_guard lock(mutex);
+    kept->push_back(std::move(object));
 }
 
 void BusThread::wake() {
@@ -45,125 +83,56 @@ void BusThread::wake() {
     [[maybe_unused]] auto written = ::write(wake_fd_, &one, sizeof one);
 }
 
-void BusThread::post(std::function<void()> job) {
-    {
-        std::lock_guard lock(mutex_);
-        if (quit_)
-            return;
-        jobs_.push_back(std::move(job));
-    }
-    wake();
-}
-
-void BusThread::run_and_wait(std::function<void()> job) {
-    if (is_this_thread()) {
-        job();
-        return;
-    }
-    bool finished = false;
-    bool queued = false;
-    {
-        std::lock_guard lock(mutex_);
-        if (!quit_) {
-            queued = true;
-            jobs_.push_back([&] {
-                try {
-                    job();
-                } catch (...) {
-                }
-                std::lock_guard inner(mutex_);
-                finished = true;
-                done_.notify_all();
-            });
-        }
-    }
-    if (!queued)
-        return;
-    wake();
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return finished; });
-}
-
-bool BusThread::jobs_waiting() {
-    std::lock_guard lock(mutex_);
-    return !jobs_.empty() || quit_;
-}
-
-void BusThread::serve(sdbus::IConnection* connection, std::function<void()> on_failure) {
+void BusThread::serve(sdbus::IConnection* connection, FailureHandler on_failure) {
     connection_ = connection;
     on_failure_ = std::move(on_failure);
 }
 
-void BusThread::fail() {
+void BusThread::fail(const std::string& cause) {
     connection_ = nullptr;
-    auto handler = std::move(on_failure_);
-    on_failure_ = nullptr;
+    auto handler = std::exchange(on_failure_, nullptr);
     if (handler) {
         try {
-            handler();
+            handler(cause);
         } catch (...) {
         }
     }
 }
 
-void BusThread::dispatch_pending() {
-    try {
-        while (connection_ && connection_->processPendingRequest()) {
-        }
-    } catch (...) {
-        // sd-bus reports a closed or broken connection by failing to process it.
-        fail();
-    }
-}
-
-void BusThread::loop() {
-    for (;;) {
-        std::deque<std::function<void()>> batch;
-        {
-            std::lock_guard lock(mutex_);
-            batch.swap(jobs_);
-            if (batch.empty() && quit_)
-                return;
-        }
-        for (auto& job : batch) {
-            try {
-                job();
-            } catch (...) {
-            }
-        }
-
-        // Dispatch what has arrived, but let queued work in between so a flood of signals cannot
-        // hold up a waiting start or stop.
+void BusThread::idle(std::optional<clock::time_point> until) {
+    int timeout_ms = poll_timeout_ms(until);
+    pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {-1, 0, 0}};
+    if (connection_) {
         try {
-            while (connection_ && !jobs_waiting() && connection_->processPendingRequest()) {
+            // Dispatch what has arrived, but let queued work in between so a flood of signals
+            // cannot hold up a start or a stop.
+            while (connection_ && !work_.work_waiting() && connection_->processPendingRequest()) {
             }
-        } catch (...) {
-            fail();
-        }
-
-        pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {-1, 0, 0}};
-        int timeout_ms = -1;
-        if (connection_) {
-            try {
+            if (connection_) {
                 const auto data = connection_->getEventLoopPollData();
                 fds[1] = {data.fd, data.events, 0};
                 if (auto relative = data.getRelativeTimeout()) {
                     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*relative).count();
-                    timeout_ms = static_cast<int>(std::clamp<long long>(ms, 0, INT_MAX));
+                    const int bus_ms = static_cast<int>(std::clamp<long long>(ms, 0, INT_MAX));
+                    timeout_ms = timeout_ms < 0 ? bus_ms : std::min(timeout_ms, bus_ms);
                 }
-            } catch (...) {
-                fail();
-                continue;
             }
+        } catch (const std::exception& error) {
+            // sd-bus reports a closed or broken connection by failing to process it.
+            fail(error.what());
+            return;
+        } catch (...) {
+            fail("unknown failure");
+            return;
         }
-        if (jobs_waiting())
-            timeout_ms = 0;
-        const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
-        // An interrupted or failed poll only means another round.
-        if (::poll(fds, count, timeout_ms) > 0 && (fds[0].revents & POLLIN)) {
-            std::uint64_t value = 0;
-            [[maybe_unused]] auto read_bytes = ::read(wake_fd_, &value, sizeof value);
-        }
+    }
+    if (work_.work_waiting())
+        return;
+    const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+    // An interrupted or failed poll only means another round.
+    if (::poll(fds, count, timeout_ms) > 0 && (fds[0].revents & POLLIN)) {
+        std::uint64_t value = 0;
+        [[maybe_unused]] auto read_bytes = ::read(wake_fd_, &value, sizeof value);
     }
 }
 

@@ -2,11 +2,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <condition_variable>
-#include <deque>
+#include "platform/threading/WorkThread.h"
+
+#include <chrono>
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace sdbus {
 class IConnection;
@@ -14,48 +16,59 @@ class IConnection;
 
 namespace platform::bluetooth::bluez {
 
-// Every use of the connection (calls, match callbacks, closing it) happens on this one thread.
-// sdbus-c++'s own event loop thread cannot be handed work, and a call made from another thread while
-// that loop dispatches a callback that waits for the caller would deadlock; with one thread doing
-// both, a blocking call and the signals it lets queue up are simply handled in turn.
+// Every use of the connection (calls, match callbacks, reply callbacks, closing it) happens on this
+// one thread. sdbus-c++'s own event loop thread cannot be handed work, and a call made from another
+// thread while that loop dispatches would race with it; with one thread doing both, the work and
+// the messages are simply handled in turn.
+//
+// Between jobs the thread dispatches what has arrived on the connection and then polls it together
+// with a wake-up eventfd, so a posted job never waits for bus traffic. A flood of signals yields to
+// queued work after each message.
 class BusThread {
 public:
+    using clock = threading::WorkThread::clock;
+
     BusThread();
+    // Runs the jobs already queued, then ends the thread.
     ~BusThread();
     BusThread(const BusThread&) = delete;
     BusThread& operator=(const BusThread&) = delete;
 
-    // Queues `job`; callable from any thread. Exceptions a job throws end there.
-    void post(std::function<void()> job);
+    // Callable from any thread; exceptions a job throws end there.
+    void post(std::function<void()> job) { work_.post(std::move(job)); }
+    void post_at(clock::time_point when, std::function<void()> job) { work_.post_at(when, std::move(job)); }
     // Runs `job` on the thread and returns when it has run; on the thread itself it runs at once.
-    void run_and_wait(std::function<void()> job);
-    bool is_this_thread() const { return std::this_thread::get_id() == thread_.get_id(); }
+    void run_and_wait(const std::function<void()>& job) { work_.run_and_wait(job); }
+    bool is_this_thread() const { return work_.is_this_thread(); }
 
     // On the thread: the connection to dispatch from now on, or none. `on_failure` runs on the
-    // thread when the connection cannot be served any more (the bus went away); the connection is
-    // dropped from the loop before it runs.
-    void serve(sdbus::IConnection* connection, std::function<void()> on_failure);
-    // On the thread: dispatches every message that has already arrived.
-    void dispatch_pending();
+    // thread, outside any callback of the connection, when the connection cannot be served any more
+    // (the bus went away), with sd-bus's reason; the connection is dropped from the loop before it
+    // runs.
+    using FailureHandler = std::function<void(const std::string& cause)>;
+    void serve(sdbus::IConnection* connection, FailureHandler on_failure);
 
-    // Ends the thread after the jobs already queued; later posts are dropped.
-    void shut_down();
+    // Ends the thread without waiting long for it: `last` runs on the thread after the jobs queued
+    // so far, and the thread ends after it. Returns true once the thread has ended; false if it did
+    // not get to `last` within `bound` (a job stuck in a call to a bus daemon that does not
+    // answer). The thread then ends by itself whenever it gets there, so everything it touches,
+    // this object included, must be left alive: see keep_until_exit().
+    bool finish_within(std::chrono::milliseconds bound, std::function<void()> last);
 
 private:
-    void loop();
+    void idle(std::optional<clock::time_point> until);
     void wake();
-    bool jobs_waiting();
-    void fail();
+    void fail(const std::string& cause);
 
     int wake_fd_ = -1;
-    std::mutex mutex_;
-    std::condition_variable done_;
-    std::deque<std::function<void()>> jobs_;
-    bool quit_ = false;
     // Thread only.
     sdbus::IConnection* connection_ = nullptr;
-    std::function<void()> on_failure_;
-    std::thread thread_;
+    FailureHandler on_failure_;
+    threading::WorkThread work_; // last: its thread starts once everything it uses exists
 };
+
+// Keeps `object` alive until the process ends: for what a bus thread that could not be finished
+// (see BusThread::finish_within) may still touch.
+void keep_until_exit(std::shared_ptr<void> object);
 
 } // namespace platform::bluetooth::bluez
