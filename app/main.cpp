@@ -6,10 +6,14 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit (ulimit -f) then fails with EFBIG, which the storage layer
+    // reports like any other write failure, instead of ending the program with SIGXFSZ.
+    std::signal(SIGXFSZ, SIG_IGN);
     platform::qt::QtBackend backend(argc, argv);
     // What Qt did not take for itself, without the program's own name.
     std::vector<std::u16string> args;
