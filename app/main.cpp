@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/Program.h"
 #include "platform/qt/QtBackend.h"
+#include "platform/qt/QtText.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -19,6 +20,6 @@ int main(int argc, char** argv) {
     std::vector<std::u16string> args;
     const QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i)
-        args.push_back(arguments[i].toStdU16String());
+        args.push_back(platform::qt::to_u16string(arguments[i]));
     return Quorvane::Program::Main(args);
 }
