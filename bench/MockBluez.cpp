@@ -7,7 +7,8 @@
 // Prints "ready" once the name is owned, "discovery-started" / "discovery-stopped" as clients ask.
 // Reads commands on standard input, one a line:
 //   emit <per-second> <seconds> <log-file or ->
-//       sends that many advertisements a second, device after device, for that long, then prints
+//       sends that many advertisements a second (or a range such as 6-7: intervals drawn between
+//       1/7 and 1/6 s), device after device, for that long, then prints
 //       "emitted <count> <seconds taken> <most ms behind schedule>"; with a log file, one "<ns> <x> <y>" line
 //       per advertisement of the first device, with the tilt values its name carries.
 // Ends when standard input closes.
@@ -23,10 +24,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
+#include <exception>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,8 +67,13 @@ struct Device {
 };
 
 struct Emission {
-    double per_second = 0;
+    bool active = false;
+    // Each advertisement comes this long after the one before, drawn evenly from the range: a
+    // real sensor's interval wanders, so its phase against the page's ticks does too.
+    std::int64_t shortest_ns = 0;
+    std::int64_t longest_ns = 0;
     std::int64_t start_ns = 0;
+    std::int64_t next_ns = 0;
     std::int64_t end_ns = 0;
     std::uint64_t sent = 0;
     std::int64_t max_lag_ns = 0;
@@ -122,7 +130,7 @@ public:
         for (;;) {
             while (connection_->processPendingRequest()) {
             }
-            if (emission_.per_second > 0)
+            if (emission_.active)
                 emit_due();
 
             const auto data = connection_->getEventLoopPollData();
@@ -130,11 +138,10 @@ public:
             int timeout_ms = -1;
             if (auto relative = data.getRelativeTimeout())
                 timeout_ms = static_cast<int>(std::min<std::int64_t>(relative->count() / 1000, 1000));
-            if (emission_.per_second > 0) {
-                // The next advertisement's moment, rounded up to the millisecond: a flood goes
-                // out in batches, one a millisecond, rather than spinning between signals.
-                const double next = static_cast<double>(emission_.sent) / emission_.per_second * 1e9;
-                const std::int64_t wait = emission_.start_ns + static_cast<std::int64_t>(next) - now_ns();
+            if (emission_.active) {
+                // Up to the next advertisement's moment, rounded up to the millisecond: a flood
+                // goes out in batches, one a millisecond, rather than spinning between signals.
+                const std::int64_t wait = std::min(emission_.next_ns, emission_.end_ns) - now_ns();
                 const int wait_ms = static_cast<int>(std::max<std::int64_t>(0, (wait + 999'999) / 1'000'000));
                 timeout_ms = timeout_ms < 0 ? wait_ms : std::min(timeout_ms, wait_ms);
             }
@@ -162,16 +169,28 @@ private:
 
     void command(const std::string& line) {
         std::istringstream in(line);
-        std::string verb, log;
-        double per_second = 0, seconds = 0;
-        in >> verb >> per_second >> seconds >> log;
-        if (verb != "emit" || per_second <= 0 || seconds <= 0) {
+        std::string verb, rate, log;
+        double seconds = 0;
+        in >> verb >> rate >> seconds >> log;
+        // The rate is a number a second, or a range "6-7" for an interval drawn from 1/7 to 1/6 s.
+        double highest = 0, lowest = 0;
+        const auto dash = rate.find('-', 1);
+        try {
+            highest = std::stod(rate.substr(0, dash));
+            lowest = dash == std::string::npos ? highest : std::stod(rate.substr(dash + 1));
+        } catch (const std::exception&) {
+        }
+        if (lowest > highest)
+            std::swap(lowest, highest);
+        if (verb != "emit" || lowest <= 0 || seconds <= 0) {
             say("error unknown command: " + line);
             return;
         }
         emission_ = Emission{};
-        emission_.per_second = per_second;
-        emission_.start_ns = now_ns();
+        emission_.active = true;
+        emission_.shortest_ns = static_cast<std::int64_t>(1e9 / highest);
+        emission_.longest_ns = static_cast<std::int64_t>(1e9 / lowest);
+        emission_.start_ns = emission_.next_ns = now_ns();
         emission_.end_ns = emission_.start_ns + static_cast<std::int64_t>(seconds * 1e9);
         if (!log.empty() && log != "-")
             emission_.log = std::fopen(log.c_str(), "w");
@@ -179,18 +198,14 @@ private:
 
     void emit_due() {
         const std::int64_t now = now_ns();
-        const std::int64_t until = std::min(now, emission_.end_ns);
-        const auto due = static_cast<std::uint64_t>(static_cast<double>(until - emission_.start_ns) / 1e9 *
-                                                    emission_.per_second) +
-                         1;
-        if (emission_.sent < due) {
-            // How late the oldest of these is: a sender that cannot keep up shows here.
-            const double scheduled = static_cast<double>(emission_.sent) / emission_.per_second * 1e9;
-            emission_.max_lag_ns = std::max(emission_.max_lag_ns,
-                                            now - emission_.start_ns - static_cast<std::int64_t>(scheduled));
-        }
-        while (emission_.sent < due)
+        // How late the first of a batch is: a sender that cannot keep up shows here.
+        if (emission_.next_ns <= now && emission_.next_ns < emission_.end_ns)
+            emission_.max_lag_ns = std::max(emission_.max_lag_ns, now - emission_.next_ns);
+        while (emission_.next_ns <= now && emission_.next_ns < emission_.end_ns) {
             advertise(emission_.sent++);
+            std::uniform_int_distribution<std::int64_t> interval(emission_.shortest_ns, emission_.longest_ns);
+            emission_.next_ns += interval(random_);
+        }
         if (now >= emission_.end_ns) {
             // What is still queued for the bus goes out before the count is reported.
             connection_->processPendingRequest();
@@ -233,6 +248,8 @@ private:
     std::unique_ptr<sdbus::IObject> adapter_;
     std::vector<Device> devices_;
     Emission emission_;
+    // A fixed seed: every run draws the same intervals.
+    std::mt19937_64 random_{20240601};
 };
 
 } // namespace
