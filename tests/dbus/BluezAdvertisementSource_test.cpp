@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -463,7 +464,8 @@ TEST(UnansweringSystemBus, HoldsUpNeitherTheCallerNorTheDestructor) {
     source->stop();
     // The connection attempt hangs in its handshake; the stop is answered only after it.
     EXPECT_EQ(sink.stops_done(), 0);
-    source.reset(); // must not wait for the handshake to give up
+    auto gone = std::async(std::launch::async, [&] { source.reset(); });
+    ASSERT_EQ(gone.wait_for(kGenerousBound), std::future_status::ready) << "destruction waited for the bus";
     EXPECT_EQ(sink.stops_done(), 0) << "nothing reaches the sink once the source is gone";
 }
 
