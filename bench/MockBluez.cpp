@@ -91,8 +91,9 @@ public:
             char path[64];
             std::snprintf(path, sizeof path, "%s/dev_C0_FF_EE_00_%02X_%02X", kAdapterPath, i / 256, i % 256);
             device.path = path;
-            // Device 0 is the sensor the page watches (ID 01); the others are sensors nearby.
-            device.id = i % 99 + 1;
+            // Device 0 is the sensor the page watches (ID 01); the others are sensors nearby, each
+            // with an ID of its own (02 to 99, then 00) while there are IDs left.
+            device.id = (i + 1) % 100;
             device.object = sdbus::createObject(*connection_, device.path);
             const int id = device.id;
             device.object->registerProperty(
