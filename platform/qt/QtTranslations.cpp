@@ -23,7 +23,8 @@ void install_qt_translations() {
 
     const QLocale locale;
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    // A child of the application: it lives exactly as long as the texts it translates.
+    // A child of the application: it lives exactly as long as the texts it translates. It stays even
+    // when nothing loads, so that a second call neither loads nor logs again.
     auto* translator = new QTranslator(app);
     translator->setObjectName(kTranslatorName);
     // Qt's texts are English already, and the C locale names no language: nothing is missing.
