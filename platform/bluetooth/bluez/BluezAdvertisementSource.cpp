@@ -105,6 +105,7 @@ public:
         thread_.post([this] { do_stop(); });
     }
     bool scanning() const { return scanning_.load(); }
+    const BusThread& thread() const { return thread_; }
 
     // From the destructor: no report reaches the sink after this returns.
     void detach_sink() {
@@ -210,8 +211,10 @@ BluezAdvertisementSource::BluezAdvertisementSource(AdvertisementSink& sink)
 
 BluezAdvertisementSource::~BluezAdvertisementSource() {
     scanner_->detach_sink();
-    if (!scanner_->finish())
-        keep_until_exit(std::shared_ptr<Scanner>(std::move(scanner_)));
+    if (!scanner_->finish()) {
+        const auto& thread = scanner_->thread();
+        destroy_when_finished(std::shared_ptr<Scanner>(std::move(scanner_)), thread);
+    }
 }
 
 void BluezAdvertisementSource::start(const SignalStrengthSettings& settings) {

@@ -13,11 +13,10 @@
 #include <cstdint>
 #include <exception>
 #include <future>
-#include <mutex>
 #include <poll.h>
 #include <system_error>
+#include <thread>
 #include <utility>
-#include <vector>
 
 namespace platform::bluetooth::bluez {
 
@@ -52,7 +51,7 @@ BusThread::~BusThread() {
 
 bool BusThread::finish_within(std::chrono::milliseconds bound, std::function<void()> last) {
     auto finished = std::make_shared<std::promise<void>>();
-    auto future = finished->get_future();
+    finished_ = finished->get_future().share();
     work_.post([this, last = std::move(last), finished] {
         try {
             last();
@@ -62,19 +61,18 @@ bool BusThread::finish_within(std::chrono::milliseconds bound, std::function<voi
         work_.stop(threading::WorkThread::Pending::Drop);
         finished->set_value();
     });
-    if (future.wait_for(bound) != std::future_status::ready)
+    if (finished_.wait_for(bound) != std::future_status::ready)
         return false;
     work_.stop(threading::WorkThread::Pending::Drop);
     return true;
 }
 
-void keep_until_exit(std::shared_ptr<void> object) {
-    // Never destroyed: destroying what a stuck thread still uses at exit would be the crash this
-    // avoids. Reachable, so leak checkers do not count it.
-    static std::mutex mutex;
-    static auto* kept = new std::vector<std::shared_ptr<void>>();
-    std::lock_guard lock(mutex);
-    kept->push_back(std::move(object));
+void destroy_when_finished(std::shared_ptr<void> owner, const BusThread& thread) {
+    std::thread([owner = std::move(owner), finished = thread.finished_]() mutable {
+        if (finished.valid())
+            finished.wait();
+        owner.reset(); // joins the bus thread, which has ended or is about to
+    }).detach();
 }
 
 void BusThread::wake() {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +34,7 @@ public:
     ~BusThread();
     BusThread(const BusThread&) = delete;
     BusThread& operator=(const BusThread&) = delete;
+    friend void destroy_when_finished(std::shared_ptr<void> owner, const BusThread& thread);
 
     // Callable from any thread; exceptions a job throws end there.
     void post(std::function<void()> job) { work_.post(std::move(job)); }
@@ -52,7 +54,7 @@ public:
     // so far, and the thread ends after it. Returns true once the thread has ended; false if it did
     // not get to `last` within `bound` (a job stuck in a call to a bus daemon that does not
     // answer). The thread then ends by itself whenever it gets there, so everything it touches,
-    // this object included, must be left alive: see keep_until_exit().
+    // this object included, must stay alive until then: see destroy_when_finished().
     bool finish_within(std::chrono::milliseconds bound, std::function<void()> last);
 
 private:
@@ -61,14 +63,15 @@ private:
     void fail(const std::string& cause);
 
     int wake_fd_ = -1;
+    std::shared_future<void> finished_;
     // Thread only.
     sdbus::IConnection* connection_ = nullptr;
     FailureHandler on_failure_;
     threading::WorkThread work_; // last: its thread starts once everything it uses exists
 };
 
-// Keeps `object` alive until the process ends: for what a bus thread that could not be finished
-// (see BusThread::finish_within) may still touch.
-void keep_until_exit(std::shared_ptr<void> object);
+// Destroys `owner`, which holds `thread`, once finish_within() has let that thread end, from a
+// detached thread of its own; until then nothing the stuck thread touches goes away under it.
+void destroy_when_finished(std::shared_ptr<void> owner, const BusThread& thread);
 
 } // namespace platform::bluetooth::bluez

@@ -55,6 +55,7 @@ public:
     }
 
     bool listening() const { return listening_.load(); }
+    const bluetooth::bluez::BusThread& thread() const { return thread_; }
 
     // From the destructor: the callback is not called after this returns.
     void detach_callback() {
@@ -171,8 +172,10 @@ LogindSleepMonitor::LogindSleepMonitor(std::function<void(bool going_to_sleep)> 
 
 LogindSleepMonitor::~LogindSleepMonitor() {
     listener_->detach_callback();
-    if (!listener_->finish())
-        bluetooth::bluez::keep_until_exit(std::shared_ptr<Listener>(std::move(listener_)));
+    if (!listener_->finish()) {
+        const auto& thread = listener_->thread();
+        bluetooth::bluez::destroy_when_finished(std::shared_ptr<Listener>(std::move(listener_)), thread);
+    }
 }
 
 bool LogindSleepMonitor::listening() const {
