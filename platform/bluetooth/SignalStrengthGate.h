@@ -6,8 +6,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <map>
 #include <string>
+#include <unordered_map>
 
 namespace platform::bluetooth {
 
@@ -44,7 +44,8 @@ private:
 
     SignalStrengthSettings settings_;
     // Devices in range, with the time of the last report that kept them there.
-    std::map<std::string, time_point> last_kept_;
+    // Hashed: a report costs the same however many devices are in range.
+    std::unordered_map<std::string, time_point> last_kept_;
 };
 
 } // namespace platform::bluetooth

@@ -1,8 +1,11 @@
-// Decoding BlueZ's signals without a bus: which ones are advertisements, and what the cache makes of them.
+// Decoding BlueZ's signals: which ones are advertisements, what the cache makes of them, and reading
+// the dictionaries in place, from messages built on a private bus but never sent.
 // SPDX-License-Identifier: MIT
 #include "platform/bluetooth/bluez/BluezAdvertisementSource.h"
 #include "platform/bluetooth/bluez/BluezDecoding.h"
 #include "platform/bluetooth/bluez/DeviceCache.h"
+
+#include "PrivateBus.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +43,8 @@ DeviceChange change(std::optional<std::u16string> name, std::optional<std::int16
     return c;
 }
 
-TEST(BluezDecoding, PropertiesChanged) {
-    const ChangedCase cases[] = {
+const std::vector<ChangedCase>& changed_cases() {
+    static const std::vector<ChangedCase> cases = {
         {"RSSI only", kDeviceInterface, {{"RSSI", dbm(-61)}}, {}, change(std::nullopt, -61, true)},
         {"Name only", kDeviceInterface, {{"Name", text("QTV01")}}, {}, change(u"QTV01", std::nullopt, true)},
         {"Name and RSSI",
@@ -89,7 +92,11 @@ TEST(BluezDecoding, PropertiesChanged) {
          std::nullopt},
         {"the adapter's interface", kAdapterInterface, {{"Name", text("host")}}, {}, std::nullopt},
     };
-    for (const auto& c : cases)
+    return cases;
+}
+
+TEST(BluezDecoding, PropertiesChanged) {
+    for (const auto& c : changed_cases())
         EXPECT_EQ(decode_device_properties_changed(c.interface, c.changed, c.invalidated), c.expected)
             << c.name;
 }
@@ -194,6 +201,114 @@ TEST(DeviceCache, ReportsCarryTheNameAndRssiKnownSoFar) {
     EXPECT_EQ(cache.apply(a, change(std::nullopt, -40, true)), (Report{u"", -40}))
         << "removed devices start afresh";
     EXPECT_EQ(cache.size(), 2u);
+}
+
+// --- Reading in place ----------------------------------------------------------------------------
+
+// Properties of every shape BlueZ sends, and some it does not, around the ones the source reads.
+PropertyMap with_every_other_type(PropertyMap properties) {
+    properties.emplace("Address", text("C0:FF:EE:00:00:01"));
+    properties.emplace("Adapter", sdbus::Variant(sdbus::ObjectPath("/org/bluez/hci0")));
+    properties.emplace("UUIDs",
+                       sdbus::Variant(std::vector<std::string>{"0000180f-0000-1000-8000-00805f9b34fb"}));
+    properties.emplace("ManufacturerData",
+                       sdbus::Variant(std::map<std::uint16_t, sdbus::Variant>{
+                           {0x004c, sdbus::Variant(std::vector<std::uint8_t>{2, 21, 0xff})},
+                           {0xffff, sdbus::Variant(std::vector<std::uint8_t>{1})}}));
+    properties.emplace("ServiceData", sdbus::Variant(std::map<std::string, sdbus::Variant>{
+                                          {"0000feaa-0000-1000-8000-00805f9b34fb",
+                                           sdbus::Variant(std::vector<std::uint8_t>{})}}));
+    properties.emplace("AdvertisingFlags", sdbus::Variant(std::vector<std::uint8_t>{6}));
+    properties.emplace("Class", sdbus::Variant(std::uint32_t{0x240404}));
+    properties.emplace("Appearance", sdbus::Variant(std::uint16_t{0x00c1}));
+    properties.emplace("ServicesResolved", sdbus::Variant(false));
+    properties.emplace("Timestamps", sdbus::Variant(std::vector<std::uint64_t>{1, 2, 3}));
+    properties.emplace("Weight", sdbus::Variant(0.5));
+    properties.emplace("Nested",
+                       sdbus::Variant(std::vector<std::vector<std::string>>{{"a"}, {}, {"b", "c"}}));
+    properties.emplace("Pair", sdbus::Variant(sdbus::Struct<std::int32_t, std::string>{-1, "x"}));
+    properties.emplace("Variants", sdbus::Variant(std::vector<sdbus::Variant>{text("a"), dbm(3)}));
+    properties.emplace("Kind", sdbus::Variant(sdbus::Signature("a{sv}")));
+    properties.emplace("Empty", sdbus::Variant(std::map<std::string, sdbus::Variant>{}));
+    return properties;
+}
+
+class InPlace : public ::testing::Test {
+protected:
+    // A message with `args` as its body, ready to be read; it ends with a marker, so a reader that
+    // does not step over exactly its part leaves the rest misread.
+    template <typename... Args> sdbus::Signal body(const Args&... args) {
+        auto message = object_->createSignal("org.lm.Test", "Body");
+        (message << ... << args);
+        message << std::string("end");
+        message.seal();
+        return message;
+    }
+    static void expect_marker(sdbus::Message& message, const std::string& case_name) {
+        std::string marker;
+        message >> marker;
+        EXPECT_EQ(marker, "end") << case_name;
+    }
+
+private:
+    dbustest::PrivateBus bus_;
+    std::unique_ptr<sdbus::IObject> object_ =
+        sdbus::createObject(bus_.connection(), "/org/bluez/hci0/dev_C0_FF_EE_00_00_01");
+};
+
+TEST_F(InPlace, PropertiesChangedAgreesWithTheMaps) {
+    for (const auto& c : changed_cases()) {
+        for (const bool crowded : {false, true}) {
+            const auto name = std::string(c.name) + (crowded ? ", among every other type" : "");
+            const auto changed = crowded ? with_every_other_type(c.changed) : c.changed;
+            auto message = body(c.interface, changed, c.invalidated);
+            std::string interface;
+            message >> interface;
+            const auto picked = read_properties(message);
+            const auto invalidated = read_invalidated(message);
+            expect_marker(message, name);
+            EXPECT_EQ(picked, pick(changed)) << name;
+            EXPECT_EQ(invalidated, pick(c.invalidated)) << name;
+            EXPECT_EQ(device_changed(interface, picked, invalidated), c.expected) << name;
+            EXPECT_EQ(adapter_changed(interface, picked, invalidated),
+                      decode_adapter_properties_changed(c.interface, changed, c.invalidated))
+                << name;
+        }
+    }
+}
+
+TEST_F(InPlace, InterfacesAddedAgreesWithTheMaps) {
+    struct Case {
+        const char* name;
+        InterfaceMap interfaces;
+    };
+    const Case cases[] = {
+        {"a device among other interfaces",
+         {{"org.freedesktop.DBus.Introspectable", {}},
+          {kDeviceInterface, with_every_other_type({{"Name", text("QTV01")}, {"RSSI", dbm(-79)}})},
+          {"org.bluez.Battery1",
+           {{"Percentage", sdbus::Variant(std::uint8_t{5})}, {"Source", text("battery")}}}}},
+        {"an adapter", {{kAdapterInterface, with_every_other_type({{"Powered", sdbus::Variant(true)}})}}},
+        {"a wrongly typed Name and Powered",
+         {{kDeviceInterface, {{"Name", dbm(1)}}}, {kAdapterInterface, {{"Powered", text("yes")}}}}},
+        {"no interface the source reads", {{"org.bluez.Battery1", {}}}},
+        {"no interfaces", {}},
+    };
+    for (const auto& c : cases) {
+        auto message = body(sdbus::ObjectPath("/org/bluez/hci0/dev_C0_FF_EE_00_00_01"), c.interfaces);
+        sdbus::ObjectPath path;
+        message >> path;
+        const auto picked = read_interfaces(message);
+        expect_marker(message, c.name);
+        EXPECT_EQ(picked, pick(c.interfaces)) << c.name;
+        EXPECT_EQ(device_added(picked), decode_device_added(c.interfaces)) << c.name;
+        EXPECT_EQ(adapter_added(picked), decode_adapter_added(c.interfaces)) << c.name;
+    }
+}
+
+TEST_F(InPlace, AMessageOfAnotherShapeIsAnError) {
+    auto message = body(std::map<std::string, std::string>{{"Name", "QTV01"}});
+    EXPECT_THROW(read_properties(message), sdbus::Error);
 }
 
 TEST(BluezDecoding, DiscoveryRssiLimit) {

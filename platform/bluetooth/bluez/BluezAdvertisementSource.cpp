@@ -515,16 +515,21 @@ void BluezAdvertisementSource::Scanner::load_objects() {
                                              "); retrying");
                  return retry_later();
              }
-             std::map<sdbus::ObjectPath, InterfaceMap> objects;
-             reply >> objects;
              adapters_.clear();
              devices_.clear();
-             for (const auto& [path, interfaces] : objects) {
-                 if (auto adapter = decode_adapter_added(interfaces))
+             reply.enterContainer("{oa{sa{sv}}}");
+             while (reply.enterDictEntry("oa{sa{sv}}")) {
+                 sdbus::ObjectPath path;
+                 reply >> path;
+                 const auto interfaces = read_interfaces(reply);
+                 if (auto adapter = adapter_added(interfaces))
                      adapters_[path] = adapter->powered.value_or(false);
-                 if (auto device = interfaces.find(kDeviceInterface); device != interfaces.end())
-                     devices_.apply(path, decode_device_properties(device->second));
+                 if (interfaces.device)
+                     devices_.apply(path, device_snapshot(*interfaces.device));
+                 reply.exitDictEntry();
              }
+             reply.clearFlags();
+             reply.exitContainer();
              objects_loaded_ = true;
              if (auto it = adapters_.find(discovery_adapter_);
                  discovering_ && (it == adapters_.end() || !it->second))
@@ -634,14 +639,14 @@ void BluezAdvertisementSource::Scanner::on_interfaces_added(sdbus::Message& mess
     if (!from_bluez(message))
         return;
     sdbus::ObjectPath path;
-    InterfaceMap interfaces;
-    message >> path >> interfaces;
-    if (auto adapter = decode_adapter_added(interfaces)) {
+    message >> path;
+    const auto interfaces = read_interfaces(message);
+    if (auto adapter = adapter_added(interfaces)) {
         adapters_[path] = adapter->powered.value_or(false);
         cancel_retry();
         advance();
     }
-    if (auto device = decode_device_added(interfaces))
+    if (auto device = bluez::device_added(interfaces))
         device_changed(path, *device);
 }
 
@@ -671,17 +676,21 @@ void BluezAdvertisementSource::Scanner::on_interfaces_removed(sdbus::Message& me
 void BluezAdvertisementSource::Scanner::on_properties_changed(sdbus::Message& message) {
     if (!from_bluez(message))
         return;
+    // Read in place: a flood of these must not build a map of variants each.
+    char* name = nullptr;
+    message >> name;
+    const std::string_view interface(name ? name : "");
+    if (interface != kDeviceInterface && interface != kAdapterInterface)
+        return;
+    const auto changed = read_properties(message);
+    const auto invalidated = read_invalidated(message);
     const std::string path = message.getPath();
-    std::string interface;
-    PropertyMap changed;
-    std::vector<std::string> invalidated;
-    message >> interface >> changed >> invalidated;
 
-    if (auto device = decode_device_properties_changed(interface, changed, invalidated)) {
+    if (auto device = bluez::device_changed(interface, changed, invalidated)) {
         device_changed(path, *device);
         return;
     }
-    if (auto adapter = decode_adapter_properties_changed(interface, changed, invalidated)) {
+    if (auto adapter = adapter_changed(interface, changed, invalidated)) {
         auto it = adapters_.find(path);
         if (it == adapters_.end() || !adapter->powered || it->second == *adapter->powered)
             return;

@@ -5,9 +5,9 @@
 #include "platform/bluetooth/bluez/BluezDecoding.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace platform::bluetooth::bluez {
 
@@ -37,7 +37,8 @@ private:
         std::optional<std::u16string> name;
         std::optional<std::int16_t> rssi;
     };
-    std::map<std::string, Entry> devices_;
+    // Hashed: a signal costs the same however many devices are in range.
+    std::unordered_map<std::string, Entry> devices_;
 };
 
 } // namespace platform::bluetooth::bluez
