@@ -251,28 +251,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Following BlueZ while started ---------------------------------------------------------------
 
-// A way for scanning to become possible after the start.
-struct LateAdapter {
+// Something done to BlueZ's adapters, what the log says then, and what undoes it.
+struct AdapterStep {
     const char* name;
-    std::function<void(BluezMock&)> before_start;
+    std::function<void(BluezMock&)> step;
     const char* waiting_line;
-    std::function<void(BluezMock&)> make_ready;
+    std::function<void(BluezMock&)> undo;
 };
 
-void PrintTo(const LateAdapter& late, std::ostream* os) {
-    *os << late.name;
+void PrintTo(const AdapterStep& step, std::ostream* os) {
+    *os << step.name;
 }
 
-class AdapterAfterStart : public BluezSourceTest, public ::testing::WithParamInterface<LateAdapter> {};
+// Done before the start, so no scanning is possible; undone after it.
+class AdapterAfterStart : public BluezSourceTest, public ::testing::WithParamInterface<AdapterStep> {};
 
 TEST_P(AdapterAfterStart, IsUsedWithoutAnotherStart) {
     const auto& late = GetParam();
-    late.before_start(*bluez);
+    late.step(*bluez);
     source.start(kPageSettings);
     ASSERT_TRUE(log.wait_for(late.waiting_line)) << late.name;
     EXPECT_FALSE(source.scanning()) << late.name;
 
-    late.make_ready(*bluez);
+    late.undo(*bluez);
     ASSERT_TRUE(wait_scanning()) << late.name;
     EXPECT_EQ(bluez->method_names("/org/bluez/hci0"), (Names{"SetDiscoveryFilter", "StartDiscovery"}))
         << late.name;
@@ -288,30 +289,19 @@ TEST_P(AdapterAfterStart, IsUsedWithoutAnotherStart) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdapterAfterStart,
     ::testing::Values(
-        LateAdapter{"Added", [](BluezMock&) {}, "no Bluetooth adapter; waiting for one",
+        AdapterStep{"Added", [](BluezMock&) {}, "no Bluetooth adapter; waiting for one",
                     [](BluezMock& bluez) {
                         bluez.add_adapter();
                     }},
-        LateAdapter{"PoweredOn", [](BluezMock& bluez) { bluez.set_powered(bluez.add_adapter(), false); },
+        AdapterStep{"PoweredOn", [](BluezMock& bluez) { bluez.set_powered(bluez.add_adapter(), false); },
                     "the Bluetooth adapter /org/bluez/hci0 is off; waiting for it to be powered on",
                     [](BluezMock& bluez) {
                         bluez.set_powered("/org/bluez/hci0", true);
                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A way for the scanning adapter to go away and come back.
-struct LostAdapter {
-    const char* name;
-    std::function<void(BluezMock&)> lose;
-    const char* waiting_line;
-    std::function<void(BluezMock&)> restore;
-};
-
-void PrintTo(const LostAdapter& lost, std::ostream* os) {
-    *os << lost.name;
-}
-
-class AdapterLostWhileScanning : public BluezSourceTest, public ::testing::WithParamInterface<LostAdapter> {};
+// Done to the adapter being scanned with, and undone.
+class AdapterLostWhileScanning : public BluezSourceTest, public ::testing::WithParamInterface<AdapterStep> {};
 
 TEST_P(AdapterLostWhileScanning, PausesScanningUntilItIsBack) {
     const auto& lost = GetParam();
@@ -319,10 +309,10 @@ TEST_P(AdapterLostWhileScanning, PausesScanningUntilItIsBack) {
     source.start(kPageSettings);
     ASSERT_TRUE(wait_scanning());
 
-    lost.lose(*bluez);
+    lost.step(*bluez);
     ASSERT_TRUE(wait_scanning(false)) << lost.name;
     ASSERT_TRUE(log.wait_for(lost.waiting_line)) << lost.name;
-    lost.restore(*bluez);
+    lost.undo(*bluez);
     ASSERT_TRUE(wait_scanning()) << lost.name;
     EXPECT_EQ(log.count("scanning for advertisements on /org/bluez/hci0"), 1u) << lost.name;
     EXPECT_EQ(sink.stops_done(), 0) << lost.name << ": no stop notice while started";
@@ -334,13 +324,13 @@ TEST_P(AdapterLostWhileScanning, PausesScanningUntilItIsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdapterLostWhileScanning,
-    ::testing::Values(LostAdapter{
+    ::testing::Values(AdapterStep{
                           "PoweredOff", [](BluezMock& bluez) { bluez.set_powered("/org/bluez/hci0", false); },
                           "the Bluetooth adapter /org/bluez/hci0 is off; waiting for it to be powered on",
                           [](BluezMock& bluez) {
                               bluez.set_powered("/org/bluez/hci0", true);
                           }},
-                      LostAdapter{"Removed", [](BluezMock& bluez) { bluez.remove_adapter(); },
+                      AdapterStep{"Removed", [](BluezMock& bluez) { bluez.remove_adapter(); },
                                   "no Bluetooth adapter; waiting for one",
                                   [](BluezMock& bluez) {
                                       bluez.add_adapter();

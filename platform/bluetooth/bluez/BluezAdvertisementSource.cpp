@@ -74,7 +74,6 @@ bool unanswered(const sdbus::Error& error) {
     return error.getName() == kNoReply || error.getName() == kTimeout;
 }
 
-// A bluetoothd that has gone: its NameOwnerChanged is on its way and says what to do next.
 bool owner_gone(const sdbus::Error& error) {
     return error.getName() == kServiceUnknown || error.getName() == kNameHasNoOwner;
 }
@@ -148,7 +147,9 @@ private:
     void query_owner();
     void owner_changed(const std::string& owner);
     void load_objects();
-    void not_answering(const sdbus::Error& error);
+    // A step of the sequence that failed: waits for bluetoothd's return, or says why and tries again.
+    void step_failed(const sdbus::Error& error, log::Condition& condition, const std::string& fault,
+                     const std::string& what);
     void set_filter(const std::string& adapter);
     void start_discovery(const std::string& adapter);
     void stop_discovery();
@@ -504,17 +505,9 @@ void BluezAdvertisementSource::Scanner::load_objects() {
     // Sent to the owner's unique name: a call to a unique name can never activate a service.
     send(Step::Objects, *bluez_owner_, "/", kObjectManagerInterface, "GetManagedObjects",
          [this](sdbus::MethodReply& reply, const sdbus::Error* error) {
-             if (error) {
-                 if (owner_gone(*error))
-                     return;
-                 // The call's own timeout has paced an unanswered one: it is tried again at once.
-                 if (unanswered(*error))
-                     return not_answering(*error);
-                 daemon_condition_.begin(log::Level::Warning, "objects:" + error->getName(),
-                                         "bluetoothd did not list its objects (" + cause(*error) +
-                                             "); retrying");
-                 return retry_later();
-             }
+             if (error)
+                 return step_failed(*error, daemon_condition_,
+                                    "objects:", "bluetoothd did not list its objects");
              adapters_.clear();
              devices_.clear();
              reply.enterContainer("{oa{sa{sv}}}");
@@ -538,9 +531,17 @@ void BluezAdvertisementSource::Scanner::load_objects() {
          });
 }
 
-void BluezAdvertisementSource::Scanner::not_answering(const sdbus::Error& error) {
-    daemon_condition_.begin(log::Level::Warning, "silent",
-                            "bluetoothd does not answer (" + cause(error) + "); retrying");
+void BluezAdvertisementSource::Scanner::step_failed(const sdbus::Error& error, log::Condition& condition,
+                                                    const std::string& fault, const std::string& what) {
+    // A bluetoothd that has gone: its NameOwnerChanged is on its way and says what to do next.
+    if (owner_gone(error))
+        return;
+    // The call's own timeout has paced an unanswered one: it is tried again at once.
+    if (unanswered(error))
+        return daemon_condition_.begin(log::Level::Warning, "silent",
+                                       "bluetoothd does not answer (" + cause(error) + "); retrying");
+    condition.begin(log::Level::Warning, fault + error.getName(), what + " (" + cause(error) + "); retrying");
+    retry_later();
 }
 
 void BluezAdvertisementSource::Scanner::set_filter(const std::string& adapter) {
@@ -558,14 +559,8 @@ void BluezAdvertisementSource::Scanner::set_filter(const std::string& adapter) {
                     start_discovery(adapter);
                 return;
             }
-            if (owner_gone(*error))
-                return;
-            if (unanswered(*error))
-                return not_answering(*error);
-            scan_condition_.begin(log::Level::Warning, "filter:" + error->getName(),
-                                  "BlueZ refused the discovery filter on " + adapter + " (" + cause(*error) +
-                                      "); retrying");
-            retry_later();
+            step_failed(*error, scan_condition_,
+                        "filter:", "BlueZ refused the discovery filter on " + adapter);
         },
         filter);
 }
@@ -582,14 +577,8 @@ void BluezAdvertisementSource::Scanner::start_discovery(const std::string& adapt
                  log::debug(log::bluetooth, "scanning on " + adapter);
                  return;
              }
-             if (owner_gone(*error))
-                 return;
-             if (unanswered(*error))
-                 return not_answering(*error);
-             scan_condition_.begin(log::Level::Warning, "discovery:" + error->getName(),
-                                   "BlueZ refused to start discovery on " + adapter + " (" + cause(*error) +
-                                       "); retrying");
-             retry_later();
+             step_failed(*error, scan_condition_,
+                         "discovery:", "BlueZ refused to start discovery on " + adapter);
          });
 }
 
