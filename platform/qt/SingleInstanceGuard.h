@@ -2,10 +2,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QLocalServer>
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class QSocketNotifier;
 
 namespace platform::qt {
 
@@ -26,8 +28,11 @@ public:
     static QString default_path();
 
 private:
+    void accept_all();
+
     QString path_;
-    QLocalServer server_;
+    int listen_fd_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void()> on_launch_;
 };
 
