@@ -372,7 +372,7 @@ TEST_F(BluezSourceTest, BluetoothdRestartingIsFollowedAndNeverActivated) {
     const auto adapter = bluez->add_adapter();
     ASSERT_TRUE(wait_scanning()) << "scanning resumes with no new start";
     EXPECT_EQ(bluez->method_names(adapter), (Names{"SetDiscoveryFilter", "StartDiscovery"}));
-    EXPECT_EQ(log.count("bluetoothd is running again (:"), 1u);
+    EXPECT_EQ(log.count("bluetoothd is running (:"), 1u);
     EXPECT_EQ(log.count("bluetoothd has stopped"), 1u);
 
     bluez->add_device("hci0", kSensorAddress, "QTV01-01230045625b30");
@@ -424,7 +424,7 @@ TEST_F(WithoutBluetoothd, StartWaitsForItWithoutActivatingIt) {
     BluezMock bluez(bus);
     bluez.add_adapter();
     ASSERT_TRUE(eventually([&] { return source.scanning(); }));
-    EXPECT_EQ(log.count("bluetoothd is running again (:"), 1u);
+    EXPECT_EQ(log.count("bluetoothd is running (:"), 1u);
     EXPECT_EQ(log.count("bluetoothd is not running"), 1u);
     source.stop();
     EXPECT_TRUE(sink.wait_stops_done(1, kGenerousBound));

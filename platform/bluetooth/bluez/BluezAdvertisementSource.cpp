@@ -63,13 +63,6 @@ constexpr const char* kNameOwnerChangedRule =
     "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
     "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='org.bluez'";
 
-// The cause of a failure as the log shows it: the D-Bus error name, and its text when it has one.
-std::string cause(const sdbus::Error& error) {
-    if (error.getMessage().empty())
-        return error.getName();
-    return error.getName() + ": " + error.getMessage();
-}
-
 bool unanswered(const sdbus::Error& error) {
     return error.getName() == kNoReply || error.getName() == kTimeout;
 }
@@ -331,10 +324,8 @@ bool BluezAdvertisementSource::Scanner::connect() {
         thread_.serve(connection_.get(), [this](const std::string& why) { bus_lost(why); });
     } catch (const std::exception& error) {
         disconnect();
-        const auto* bus_error = dynamic_cast<const sdbus::Error*>(&error);
         bus_condition_.begin(log::Level::Warning, "unreachable",
-                             "cannot connect to the system bus (" +
-                                 (bus_error ? cause(*bus_error) : std::string(error.what())) + "); retrying");
+                             "cannot connect to the system bus (" + failure_cause(error) + "); retrying");
         return false;
     }
     bus_condition_.end("connected to the system bus");
@@ -466,8 +457,8 @@ void BluezAdvertisementSource::Scanner::query_owner() {
             if (error->getName() == kNameHasNoOwner)
                 return owner_changed({});
             daemon_condition_.begin(log::Level::Warning, "owner",
-                                    "cannot ask the system bus whether bluetoothd runs (" + cause(*error) +
-                                        "); retrying");
+                                    "cannot ask the system bus whether bluetoothd runs (" +
+                                        failure_cause(*error) + "); retrying");
             retry_later();
         },
         std::string(kBluezName));
@@ -496,7 +487,7 @@ void BluezAdvertisementSource::Scanner::owner_changed(const std::string& owner) 
         if (was_running && wanted_)
             daemon_condition_.begin(log::Level::Warning, "absent", "bluetoothd has stopped; waiting for it");
     } else {
-        daemon_condition_.end("bluetoothd is running again (" + owner + ")");
+        daemon_condition_.end("bluetoothd is running (" + owner + ")");
     }
     advance();
 }
@@ -539,8 +530,9 @@ void BluezAdvertisementSource::Scanner::step_failed(const sdbus::Error& error, l
     // The call's own timeout has paced an unanswered one: it is tried again at once.
     if (unanswered(error))
         return daemon_condition_.begin(log::Level::Warning, "silent",
-                                       "bluetoothd does not answer (" + cause(error) + "); retrying");
-    condition.begin(log::Level::Warning, fault + error.getName(), what + " (" + cause(error) + "); retrying");
+                                       "bluetoothd does not answer (" + failure_cause(error) + "); retrying");
+    condition.begin(log::Level::Warning, fault + error.getName(),
+                    what + " (" + failure_cause(error) + "); retrying");
     retry_later();
 }
 
@@ -589,7 +581,7 @@ void BluezAdvertisementSource::Scanner::stop_discovery() {
              // "No discovery started", NotReady, UnknownObject, no answer: either way there is no
              // discovery of ours left that we could still stop.
              if (error)
-                 log::debug(log::bluetooth, "StopDiscovery on " + adapter + ": " + cause(*error));
+                 log::debug(log::bluetooth, "StopDiscovery on " + adapter + ": " + failure_cause(*error));
              log::debug(log::bluetooth, "stopped scanning on " + adapter);
              discovery_ended();
          });

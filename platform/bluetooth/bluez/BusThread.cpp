@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/bluetooth/bluez/BusThread.h"
 
+#include <sdbus-c++/Error.h>
 #include <sdbus-c++/IConnection.h>
 
 #include <sys/eventfd.h>
@@ -67,6 +68,15 @@ bool BusThread::finish_within(std::chrono::milliseconds bound, std::function<voi
     return true;
 }
 
+std::string failure_cause(const std::exception& error) {
+    const auto* bus_error = dynamic_cast<const sdbus::Error*>(&error);
+    if (!bus_error)
+        return error.what();
+    if (bus_error->getMessage().empty())
+        return bus_error->getName();
+    return bus_error->getName() + ": " + bus_error->getMessage();
+}
+
 void destroy_when_finished(std::shared_ptr<void> owner, const BusThread& thread) {
     std::thread([owner = std::move(owner), finished = thread.finished_]() mutable {
         if (finished.valid())
@@ -117,7 +127,7 @@ void BusThread::idle(std::optional<clock::time_point> until) {
             }
         } catch (const std::exception& error) {
             // sd-bus reports a closed or broken connection by failing to process it.
-            fail(error.what());
+            fail(failure_cause(error));
             return;
         } catch (...) {
             fail("unknown failure");

@@ -5,6 +5,7 @@
 #include "platform/threading/WorkThread.h"
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -69,6 +70,10 @@ private:
     FailureHandler on_failure_;
     threading::WorkThread work_; // last: its thread starts once everything it uses exists
 };
+
+// The cause of a bus failure as the log shows it: for a D-Bus error its name, and its text when it
+// has one; otherwise what the exception says.
+std::string failure_cause(const std::exception& error);
 
 // Destroys `owner`, which holds `thread`, once finish_within() has let that thread end, from a
 // detached thread of its own; until then nothing the stuck thread touches goes away under it.

@@ -16,6 +16,8 @@
 
 namespace platform::power::logind {
 
+using bluetooth::bluez::failure_cause;
+
 namespace {
 
 constexpr const char* kLogindName = "org.freedesktop.login1";
@@ -36,15 +38,6 @@ constexpr const char* kNameOwnerChangedRule =
 // For the match registrations and the owner query, which the bus daemon itself answers.
 constexpr auto kCallTimeout = std::chrono::seconds(5);
 constexpr auto kFinishBound = std::chrono::seconds(2);
-
-std::string cause(const std::exception& error) {
-    if (const auto* bus_error = dynamic_cast<const sdbus::Error*>(&error)) {
-        if (bus_error->getMessage().empty())
-            return bus_error->getName();
-        return bus_error->getName() + ": " + bus_error->getMessage();
-    }
-    return error.what();
-}
 
 } // namespace
 
@@ -94,7 +87,7 @@ private:
             listening_ = true;
         } catch (const std::exception& error) {
             disconnect();
-            log::warning(log::power, "cannot connect to the system bus (" + cause(error) +
+            log::warning(log::power, "cannot connect to the system bus (" + failure_cause(error) +
                                          "); sleep and wake-up will not be noticed");
             return;
         }
@@ -116,14 +109,15 @@ private:
                         else if (error->getName() != kNameHasNoOwner)
                             return log::warning(log::power,
                                                 "cannot ask the system bus whether logind runs (" +
-                                                    cause(*error) + ")");
+                                                    failure_cause(*error) + ")");
                         logind_owner(owner);
                     } catch (...) {
                     }
                 },
                 kCallTimeout);
         } catch (const std::exception& error) {
-            log::warning(log::power, "cannot ask the system bus whether logind runs (" + cause(error) + ")");
+            log::warning(log::power,
+                         "cannot ask the system bus whether logind runs (" + failure_cause(error) + ")");
         }
     }
 
