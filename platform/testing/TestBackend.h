@@ -6,8 +6,8 @@
 #include "platform/Backend.h"
 #include "platform/bluetooth/AdvertisementSource.h"
 #include "platform/log/Log.h"
-#include "platform/threading/WorkThread.h"
 #include "platform/testing/TestApplicationHost.h"
+#include "platform/threading/WorkThread.h"
 
 #include <chrono>
 #include <condition_variable>
