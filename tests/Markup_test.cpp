@@ -6,6 +6,7 @@
 #include "platform/testing/TestBackend.h"
 #include "platform/ui/Cast.h"
 #include "platform/ui/Elements.h"
+#include "platform/ui/Properties.h"
 
 #include <gtest/gtest.h>
 
@@ -817,6 +818,69 @@ TEST(PackageAddresses, ResolveInsideThePackageOnly) {
         EXPECT_EQ(platform::markup::absolute_package_uri(r.address, r.base), r.absolute) << narrow(r.address);
     EXPECT_THROW(platform::markup::absolute_package_uri(u"../../a.png", u"ms-appx:///pages/Main.xaml"),
                  std::invalid_argument);
+}
+
+// --- Property tables ----------------------------------------------------------------------------------
+
+// A value in every form, other than any element's default; flags alternate, so a setter that
+// ignores its current value is seen to change once.
+class AnyValue final : public MarkupValue {
+public:
+    std::u16string text() const override { return u"t" + std::u16string(1, char16_t(u'0' + ++calls_ % 10)); }
+    std::u16string name() const override { return text(); }
+    double number() const override { return 7; }
+    double positive() const override { return 9; }
+    double length() const override { return 12; }
+    Thickness thickness() const override { return {1, 2, 3, 4}; }
+    double radius() const override { return 5; }
+    std::int32_t count() const override { return 2; }
+    bool flag() const override { return ++calls_ % 2 == 0; }
+    std::shared_ptr<Brush> brush() const override { return make_brush(Colors::Black()); }
+    int weight() const override { return 700; }
+    std::shared_ptr<ImageSource> picture() const override {
+        return std::make_shared<BitmapImage>(Uri(u"ms-appx:///images/DmyClr.gif"));
+    }
+    std::size_t choice(std::span<const std::string_view> names) const override { return names.size() - 1; }
+
+private:
+    mutable int calls_ = 0;
+};
+
+struct Changes final : ElementObserver {
+    std::set<Property> seen;
+    void property_changed(FrameworkElement&, Property property) override { seen.insert(property); }
+};
+
+// The renderer shows a new element by the changes its kind's rows name: a row must name the change
+// its setter reports, or what it sets would not show until something else changed.
+TEST(PropertyTables, EveryRowNamesTheChangeItsSetterReports) {
+    platform::testing::TestBackend backend;
+    const std::vector<std::shared_ptr<FrameworkElement>> kinds = {
+        std::make_shared<Page>(),          std::make_shared<Grid>(),        std::make_shared<Border>(),
+        std::make_shared<Rectangle>(),     std::make_shared<TextBlock>(),   std::make_shared<TextBox>(),
+        std::make_shared<Button>(),        std::make_shared<RadioButton>(), std::make_shared<Image>(),
+        std::make_shared<CanvasControl>(),
+    };
+    Changes changes;
+    set_element_observer(&changes);
+    for (const auto& element : kinds) {
+        std::set<std::string_view> names;
+        element->Properties().for_each([&](const PropertyRow& row) {
+            SCOPED_TRACE(std::string(element->TypeName()) + "." + std::string(row.name));
+            EXPECT_TRUE(names.insert(row.name).second) << "one row per name";
+            AnyValue value;
+            changes.seen.clear();
+            row.set(*element, value);
+            row.set(*element, value);
+            std::set<Property> expected;
+            if (row.change)
+                expected.insert(*row.change);
+            EXPECT_EQ(changes.seen, expected);
+        });
+        EXPECT_TRUE(names.contains("Margin") && names.contains("Name")) << element->TypeName();
+    }
+    set_element_observer(nullptr);
+    backend.pump();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/markup/PackageUri.h"
 #include "platform/text/Unicode.h"
+#include "platform/ui/Properties.h"
 
 #include <pugixml.hpp>
 
@@ -17,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -189,54 +191,32 @@ std::optional<Color> parse_color(std::string_view text) {
     return std::nullopt;
 }
 
-template <typename E, std::size_t N>
-std::optional<E> parse_enum(std::string_view text,
-                            const std::array<std::pair<std::string_view, E>, N>& names) {
+// Which of `words` the text is, ignoring case and surrounding blanks.
+std::optional<std::size_t> parse_word(std::string_view text, std::span<const std::string_view> words) {
     text = trim(text);
-    for (const auto& [name, value] : names)
-        if (equals_ignoring_case(text, name))
-            return value;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        if (equals_ignoring_case(text, words[i]))
+            return i;
     return std::nullopt;
 }
 
-constexpr std::array<std::pair<std::string_view, HorizontalAlignment>, 4> kHorizontal = {{
-    {"Left", HorizontalAlignment::Left},
-    {"Center", HorizontalAlignment::Center},
-    {"Right", HorizontalAlignment::Right},
-    {"Stretch", HorizontalAlignment::Stretch},
-}};
-constexpr std::array<std::pair<std::string_view, VerticalAlignment>, 4> kVertical = {{
-    {"Top", VerticalAlignment::Top},
-    {"Center", VerticalAlignment::Center},
-    {"Bottom", VerticalAlignment::Bottom},
-    {"Stretch", VerticalAlignment::Stretch},
-}};
-constexpr std::array<std::pair<std::string_view, TextAlignment>, 3> kTextAlignment = {{
-    {"Left", TextAlignment::Left},
-    {"Center", TextAlignment::Center},
-    {"Right", TextAlignment::Right},
-}};
-constexpr std::array<std::pair<std::string_view, TextWrapping>, 2> kTextWrapping = {{
-    {"NoWrap", TextWrapping::NoWrap},
-    {"Wrap", TextWrapping::Wrap},
-}};
-constexpr std::array<std::pair<std::string_view, Stretch>, 4> kStretch = {{
-    {"None", Stretch::None},
-    {"Fill", Stretch::Fill},
-    {"Uniform", Stretch::Uniform},
-    {"UniformToFill", Stretch::UniformToFill},
-}};
-constexpr std::array<std::pair<std::string_view, int>, 5> kFontWeights = {{
-    {"Light", 300},
-    {"Normal", 400},
-    {"Medium", 500},
-    {"SemiBold", 600},
-    {"Bold", 700},
-}};
+constexpr std::array<std::string_view, 5> kFontWeightNames = {"Light", "Normal", "Medium", "SemiBold",
+                                                              "Bold"};
+constexpr std::array<int, 5> kFontWeights = {300, 400, 500, 600, 700};
+
+// One radius for every corner: four equal values say the same.
+std::optional<double> parse_uniform_radius(std::string_view text) {
+    auto radii = parse_numbers(text);
+    bool uniform =
+        radii && (radii->size() == 1 ||
+                  (radii->size() == 4 &&
+                   std::adjacent_find(radii->begin(), radii->end(), std::not_equal_to<>()) == radii->end()));
+    return uniform ? std::optional(radii->front()) : std::nullopt;
+}
 
 std::optional<int> parse_font_weight(std::string_view text) {
-    if (auto named = parse_enum(text, kFontWeights))
-        return named;
+    if (auto named = parse_word(text, kFontWeightNames))
+        return kFontWeights[*named];
     auto number = parse_int32(text);
     if (!number || *number < 1 || *number > 999)
         return std::nullopt;
@@ -277,18 +257,7 @@ private:
     std::shared_ptr<FrameworkElement> build(const pugi::xml_node& node, const Namespaces& outer);
     void apply_attributes(FrameworkElement& element, const IInspectable& object, const pugi::xml_node& node,
                           const Namespaces& scope, bool is_root);
-    void set_property(FrameworkElement& element, const pugi::xml_node& node,
-                      const pugi::xml_attribute& attribute);
-
-    std::u16string text_value(const pugi::xml_node& node, const pugi::xml_attribute& attribute) const;
-    template <typename T>
-    T value_or_fail(std::optional<T> value, const pugi::xml_node& node,
-                    const pugi::xml_attribute& attribute) const {
-        if (!value)
-            fail(line_of(node, attribute),
-                 "cannot read " + std::string(attribute.name()) + " value " + quoted(attribute.value()));
-        return *value;
-    }
+    friend class AttributeValue;
 
     std::filesystem::path file_;
     std::string text_;
@@ -389,141 +358,77 @@ std::shared_ptr<FrameworkElement> Builder::create(const pugi::xml_node& node, co
     fail(line(), "unknown element " + quoted(node.name()));
 }
 
-std::u16string Builder::text_value(const pugi::xml_node& node, const pugi::xml_attribute& attribute) const {
-    auto text = unicode::utf8_to_utf16(attribute.value());
-    if (!text)
-        fail(line_of(node, attribute), std::string(attribute.name()) + " is not valid UTF-8 text");
-    return std::move(*text);
-}
+// One attribute's text, read in the form its property asks for; a text that is not in that form
+// ends the load, naming the line.
+class AttributeValue final : public ui::MarkupValue {
+public:
+    AttributeValue(Builder& builder, pugi::xml_node node, pugi::xml_attribute attribute)
+        : builder_(builder), node_(node), attribute_(attribute), value_(attribute.value()) {}
 
-void Builder::set_property(FrameworkElement& element, const pugi::xml_node& node,
-                           const pugi::xml_attribute& attribute) {
-    const std::string_view name = attribute.name();
-    const std::string_view value = attribute.value();
-    auto brush = [&] {
-        return make_brush(value_or_fail(parse_color(value), node, attribute));
-    };
-    auto number = [&] {
-        return value_or_fail(parse_number(value), node, attribute);
-    };
-    auto font_size = [&] {
-        double size = number();
-        if (size <= 0)
-            value_or_fail<double>(std::nullopt, node, attribute);
-        return size;
-    };
-
-    // Layout, for every element.
-    if (name == "Margin")
-        return element.Margin(value_or_fail(parse_thickness(value), node, attribute));
-    if (name == "Width")
-        return element.Width(value_or_fail(parse_length(value), node, attribute));
-    if (name == "Height")
-        return element.Height(value_or_fail(parse_length(value), node, attribute));
-    if (name == "HorizontalAlignment")
-        return element.HorizontalAlignment(value_or_fail(parse_enum(value, kHorizontal), node, attribute));
-    if (name == "VerticalAlignment")
-        return element.VerticalAlignment(value_or_fail(parse_enum(value, kVertical), node, attribute));
-
-    if (auto* page = dynamic_cast<Page*>(&element)) {
-        if (name == "Background")
-            return page->Background(brush());
-    } else if (auto* panel = dynamic_cast<Panel*>(&element)) {
-        if (name == "Background")
-            return panel->Background(brush());
-    } else if (auto* border = dynamic_cast<Border*>(&element)) {
-        if (name == "Background")
-            return border->Background(brush());
-        if (name == "BorderBrush")
-            return border->BorderBrush(brush());
-        if (name == "BorderThickness")
-            return border->BorderThickness(value_or_fail(parse_thickness(value), node, attribute));
-        if (name == "CornerRadius") {
-            // One radius for every corner: four equal values say the same.
-            auto radii = parse_numbers(value);
-            bool uniform =
-                radii && (radii->size() == 1 ||
-                          (radii->size() == 4 && std::adjacent_find(radii->begin(), radii->end(),
-                                                                    std::not_equal_to<>()) == radii->end()));
-            return border->CornerRadius(
-                value_or_fail(uniform ? std::optional(radii->front()) : std::nullopt, node, attribute));
-        }
-    } else if (auto* rectangle = dynamic_cast<Rectangle*>(&element)) {
-        if (name == "Fill")
-            return rectangle->Fill(brush());
-        if (name == "Stroke")
-            return rectangle->Stroke(brush());
-        if (name == "StrokeThickness")
-            return rectangle->StrokeThickness(number());
-        if (name == "RadiusX")
-            return rectangle->RadiusX(number());
-        if (name == "RadiusY")
-            return rectangle->RadiusY(number());
-    } else if (auto* block = dynamic_cast<TextBlock*>(&element)) {
-        if (name == "Text")
-            return block->Text(text_value(node, attribute));
-        if (name == "Foreground")
-            return block->Foreground(brush());
-        if (name == "FontSize")
-            return block->FontSize(font_size());
-        if (name == "FontWeight")
-            return block->FontWeight(value_or_fail(parse_font_weight(value), node, attribute));
-        if (name == "TextAlignment")
-            return block->TextAlignment(value_or_fail(parse_enum(value, kTextAlignment), node, attribute));
-        if (name == "TextWrapping")
-            return block->TextWrapping(value_or_fail(parse_enum(value, kTextWrapping), node, attribute));
-    } else if (auto* image = dynamic_cast<Image*>(&element)) {
-        if (name == "Source") {
-            std::u16string address;
-            std::filesystem::path picture;
-            try {
-                address = absolute_package_uri(text_value(node, attribute), address_);
-                picture = resolve_package_uri(address);
-            } catch (const std::invalid_argument& e) {
-                fail(line_of(node, attribute), e.what());
-            }
-            // A misspelt picture would otherwise only show as an empty space.
-            std::error_code ignored;
-            if (!std::filesystem::is_regular_file(picture, ignored))
-                fail(line_of(node, attribute), "picture " + picture.string() + " not found");
-            return image->Source(std::make_shared<BitmapImage>(Uri(std::move(address))));
-        }
-        if (name == "Stretch")
-            return image->Stretch(value_or_fail(parse_enum(value, kStretch), node, attribute));
-    } else if (auto* control = dynamic_cast<Control*>(&element)) {
-        if (name == "IsEnabled")
-            return control->IsEnabled(value_or_fail(parse_bool(value), node, attribute));
-        if (name == "Foreground")
-            return control->Foreground(brush());
-        if (name == "Background")
-            return control->Background(brush());
-        if (name == "FontSize")
-            return control->FontSize(font_size());
-        if (name == "FontWeight")
-            return control->FontWeight(value_or_fail(parse_font_weight(value), node, attribute));
-        if (auto* box = dynamic_cast<TextBox*>(&element)) {
-            // Raises TextChanged later, from the UI queue, like any other change of the text.
-            if (name == "Text")
-                return box->Text(text_value(node, attribute));
-            if (name == "MaxLength") {
-                auto length = parse_int32(value);
-                return box->MaxLength(
-                    value_or_fail(length && *length >= 0 ? length : std::nullopt, node, attribute));
-            }
-        }
-        if (auto* button = dynamic_cast<ButtonBase*>(&element)) {
-            if (name == "Content")
-                return button->Content(text_value(node, attribute));
-            if (auto* radio = dynamic_cast<RadioButton*>(&element)) {
-                if (name == "GroupName")
-                    return radio->GroupName(text_value(node, attribute));
-                if (name == "IsChecked")
-                    return radio->IsChecked(value_or_fail(parse_bool(value), node, attribute));
-            }
-        }
+    std::u16string text() const override {
+        auto text = unicode::utf8_to_utf16(value_);
+        if (!text)
+            fail(std::string(attribute_.name()) + " is not valid UTF-8 text");
+        return std::move(*text);
     }
-    fail(line_of(node, attribute), "unknown attribute " + quoted(name) + " on " + element.TypeName());
-}
+    std::u16string name() const override {
+        auto name = text();
+        if (name.empty())
+            fail("an empty name");
+        if (!builder_.names_.insert(std::string(value_)).second)
+            fail("the name " + quoted(value_) + " is used twice");
+        return name;
+    }
+    double number() const override { return read(parse_number(value_)); }
+    double positive() const override {
+        auto number = parse_number(value_);
+        return read(number && *number > 0 ? number : std::nullopt);
+    }
+    double length() const override { return read(parse_length(value_)); }
+    Thickness thickness() const override { return read(parse_thickness(value_)); }
+    double radius() const override { return read(parse_uniform_radius(value_)); }
+    std::int32_t count() const override {
+        auto count = parse_int32(value_);
+        return read(count && *count >= 0 ? count : std::nullopt);
+    }
+    bool flag() const override { return read(parse_bool(value_)); }
+    std::shared_ptr<Brush> brush() const override { return make_brush(read(parse_color(value_))); }
+    int weight() const override { return read(parse_font_weight(value_)); }
+    std::size_t choice(std::span<const std::string_view> names) const override {
+        return read(parse_word(value_, names));
+    }
+
+    std::shared_ptr<ImageSource> picture() const override {
+        std::u16string address;
+        std::filesystem::path picture;
+        try {
+            address = absolute_package_uri(text(), builder_.address_);
+            picture = resolve_package_uri(address);
+        } catch (const std::invalid_argument& e) {
+            fail(e.what());
+        }
+        // A misspelt picture would otherwise only show as an empty space.
+        std::error_code ignored;
+        if (!std::filesystem::is_regular_file(picture, ignored))
+            fail("picture " + picture.string() + " not found");
+        return std::make_shared<BitmapImage>(Uri(std::move(address)));
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& reason) const {
+        builder_.fail(builder_.line_of(node_, attribute_), reason);
+    }
+    template <typename T> T read(std::optional<T> value) const {
+        if (!value)
+            fail("cannot read " + std::string(attribute_.name()) + " value " + quoted(value_));
+        return *value;
+    }
+
+    Builder& builder_;
+    pugi::xml_node node_;
+    pugi::xml_attribute attribute_;
+    std::string_view value_;
+};
 
 void Builder::apply_attributes(FrameworkElement& element, const IInspectable& object,
                                const pugi::xml_node& node, const Namespaces& scope, bool is_root) {
@@ -543,14 +448,7 @@ void Builder::apply_attributes(FrameworkElement& element, const IInspectable& ob
             if (found->second != kXamlNs)
                 fail(line(), "unknown attribute " + quoted(name) + " on " + element.TypeName());
         }
-        if (local == "Name") {
-            auto text = text_value(node, attribute);
-            if (text.empty())
-                fail(line(), "an empty name");
-            if (!names_.insert(std::string(attribute.value())).second)
-                fail(line(), "the name " + quoted(attribute.value()) + " is used twice");
-            element.Name(std::move(text));
-        } else if (!prefix.empty() && local == "ConnectionId") {
+        if (!prefix.empty() && local == "ConnectionId") {
             auto id = parse_int32(attribute.value());
             if (!id)
                 fail(line(), "cannot read x:ConnectionId value " + quoted(attribute.value()));
@@ -560,10 +458,13 @@ void Builder::apply_attributes(FrameworkElement& element, const IInspectable& ob
         } else if (!prefix.empty() && local == "Class") {
             if (!is_root)
                 fail(line(), "x:Class belongs on the root element only");
-        } else if (!prefix.empty()) {
-            fail(line(), "unknown attribute " + quoted(name) + " on " + element.TypeName());
         } else {
-            set_property(element, node, attribute);
+            // x:Name is the element's Name; any other attribute is a property of the element's kind.
+            const ui::PropertyRow* row =
+                prefix.empty() || local == "Name" ? element.Properties().find(local) : nullptr;
+            if (row == nullptr)
+                fail(line(), "unknown attribute " + quoted(name) + " on " + element.TypeName());
+            row->set(element, AttributeValue(*this, node, attribute));
         }
     }
 }

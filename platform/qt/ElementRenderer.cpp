@@ -6,6 +6,7 @@
 #include "platform/markup/PackageUri.h"
 #include "platform/qt/ElementWidgets.h"
 #include "platform/qt/QtText.h"
+#include "platform/ui/Properties.h"
 
 #include <QApplication>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <stdexcept>
 #include <unordered_set>
@@ -139,8 +141,6 @@ QWidget* ElementRenderer::build(const std::shared_ptr<ui::FrameworkElement>& ele
         widget = new TextBlockWidget(parent);
     } else if (auto box = std::dynamic_pointer_cast<ui::TextBox>(element)) {
         auto* edit = new QLineEdit(parent);
-        if (box->MaxLength() > 0)
-            edit->setMaxLength(box->MaxLength());
         // Only the user's edits come back: textEdited is not emitted for setText, so a text the
         // logic sets is never echoed into the element a second time.
         QObject::connect(edit, &QLineEdit::textEdited, edit,
@@ -195,10 +195,14 @@ QWidget* ElementRenderer::build(const std::shared_ptr<ui::FrameworkElement>& ele
     nodes_[element.get()] = widget;
     owners_[widget] = element.get();
 
-    using P = ui::Property;
-    for (P property : {P::Name, P::Alignment, P::Wrapping, P::Text, P::Content, P::Foreground, P::Font,
-                       P::IsEnabled, P::IsChecked, P::Source})
-        apply(*element, widget, property);
+    // Everything the element's kind holds, each kind of change once.
+    std::bitset<ui::kPropertyCount> shown;
+    element->Properties().for_each([&](const ui::PropertyRow& row) {
+        if (!row.change || shown.test(static_cast<std::size_t>(*row.change)))
+            return;
+        shown.set(static_cast<std::size_t>(*row.change));
+        view_of(*row.change).apply(*this, *element, widget);
+    });
     if (auto* border = dynamic_cast<ui::Border*>(element.get()))
         widget->setAttribute(Qt::WA_TransparentForMouseEvents, !border->Child());
 
@@ -208,69 +212,99 @@ QWidget* ElementRenderer::build(const std::shared_ptr<ui::FrameworkElement>& ele
     return widget;
 }
 
-void ElementRenderer::apply(ui::FrameworkElement& element, QWidget* widget, ui::Property property) {
+const ElementRenderer::View& ElementRenderer::view_of(ui::Property change) {
     using P = ui::Property;
-    switch (property) {
-    case P::Name:
-        widget->setObjectName(to_qstring(element.Name()));
-        break;
-    case P::Alignment:
-        if (auto* text = dynamic_cast<ui::TextBlock*>(&element))
-            static_cast<QLabel*>(widget)->setAlignment(text_alignment(text->TextAlignment()));
-        break;
-    case P::Wrapping:
-        if (auto* text = dynamic_cast<ui::TextBlock*>(&element))
-            static_cast<TextBlockWidget*>(widget)->set_wrapping(text->TextWrapping());
-        break;
-    case P::Text:
-        if (auto* text = dynamic_cast<ui::TextBlock*>(&element)) {
-            static_cast<QLabel*>(widget)->setText(to_qstring(text->Text()));
-        } else if (auto* box = dynamic_cast<ui::TextBox*>(&element)) {
-            auto* edit = static_cast<QLineEdit*>(widget);
-            QString wanted = to_qstring(box->Text());
-            if (edit->text() != wanted)
-                edit->setText(wanted);
-        }
-        break;
-    case P::Content:
-        if (auto* button = dynamic_cast<ui::ButtonBase*>(&element))
-            static_cast<QAbstractButton*>(widget)->setText(to_qstring(button->Content()));
-        break;
-    case P::Foreground:
-    case P::Background:
-        apply_palette(element, widget);
+    using E = ui::FrameworkElement;
+    // Placement changes show through layout(); shapes read their element when they paint.
+    constexpr auto repaint = [](ElementRenderer&, E&, QWidget* widget) {
         widget->update();
-        break;
-    case P::Font:
-        apply_font(element, widget);
-        break;
-    case P::IsEnabled:
-        if (auto* control = dynamic_cast<ui::Control*>(&element))
-            widget->setEnabled(control->IsEnabled());
-        break;
-    case P::IsChecked:
-        if (auto* radio = dynamic_cast<ui::RadioButton*>(&element)) {
-            auto* button = static_cast<QRadioButton*>(widget);
-            QSignalBlocker blocker(button);
-            button->setChecked(radio->IsChecked());
-        }
-        break;
-    case P::Source:
-        if (auto* image = dynamic_cast<ui::Image*>(&element))
-            apply_source(*image, widget);
-        break;
-    case P::Children:
-        sync_children(element, widget);
-        break;
-    case P::Margin:
-    case P::Size:
-    case P::Border:
-    case P::Fill:
-    case P::Stroke:
-    case P::Redraw:
+    };
+    constexpr auto palette = [](ElementRenderer& r, E& element, QWidget* widget) {
+        r.apply_palette(element, widget);
         widget->update();
-        break;
-    }
+    };
+    static constexpr View views[] = {
+        {P::Name, Relayout::Never,
+         [](ElementRenderer&, E& element, QWidget* widget) {
+             widget->setObjectName(to_qstring(element.Name()));
+         }},
+        {P::Margin, Relayout::Always, repaint},
+        {P::Size, Relayout::Always, repaint},
+        {P::Alignment, Relayout::Always,
+         [](ElementRenderer&, E& element, QWidget* widget) {
+             if (auto* text = dynamic_cast<ui::TextBlock*>(&element))
+                 static_cast<QLabel*>(widget)->setAlignment(text_alignment(text->TextAlignment()));
+         }},
+        {P::Wrapping, Relayout::IfSizedByContent,
+         [](ElementRenderer&, E& element, QWidget* widget) {
+             if (auto* text = dynamic_cast<ui::TextBlock*>(&element))
+                 static_cast<TextBlockWidget*>(widget)->set_wrapping(text->TextWrapping());
+         }},
+        {P::Text, Relayout::IfSizedByContent,
+         [](ElementRenderer&, E& element, QWidget* widget) {
+             if (auto* text = dynamic_cast<ui::TextBlock*>(&element)) {
+                 static_cast<QLabel*>(widget)->setText(to_qstring(text->Text()));
+             } else if (auto* box = dynamic_cast<ui::TextBox*>(&element)) {
+                 auto* edit = static_cast<QLineEdit*>(widget);
+                 QString wanted = to_qstring(box->Text());
+                 if (edit->text() != wanted)
+                     edit->setText(wanted);
+             }
+         }},
+        {P::Content, Relayout::IfSizedByContent,
+         [](ElementRenderer&, E& element, QWidget* widget) {
+             if (auto* button = dynamic_cast<ui::ButtonBase*>(&element))
+                 static_cast<QAbstractButton*>(widget)->setText(to_qstring(button->Content()));
+         }},
+        {P::Foreground, Relayout::Never, palette},
+        {P::Background, Relayout::Never, palette},
+        {P::Border, Relayout::Always, repaint},
+        {P::Font, Relayout::IfSizedByContent,
+         [](ElementRenderer& r, E& element, QWidget* widget) {
+             r.apply_font(element, widget);
+         }},
+        {P::IsEnabled, Relayout::Never,
+         [](ElementRenderer&, E& element, QWidget* widget) {
+             if (auto* control = dynamic_cast<ui::Control*>(&element))
+                 widget->setEnabled(control->IsEnabled());
+         }},
+        {P::IsChecked, Relayout::Never,
+         [](ElementRenderer&, E& element, QWidget* widget) {
+             if (auto* radio = dynamic_cast<ui::RadioButton*>(&element)) {
+                 auto* button = static_cast<QRadioButton*>(widget);
+                 QSignalBlocker blocker(button);
+                 button->setChecked(radio->IsChecked());
+             }
+         }},
+        {P::Source, Relayout::IfSizedByContent,
+         [](ElementRenderer& r, E& element, QWidget* widget) {
+             if (auto* image = dynamic_cast<ui::Image*>(&element))
+                 r.apply_source(*image, widget);
+         }},
+        {P::Fill, Relayout::Never, repaint},
+        {P::Stroke, Relayout::Never, repaint},
+        {P::Children, Relayout::Always,
+         [](ElementRenderer& r, E& element, QWidget* widget) {
+             r.sync_children(element, widget);
+         }},
+        {P::MaxLength, Relayout::Never,
+         [](ElementRenderer&, E& element, QWidget* widget) {
+             if (auto* box = dynamic_cast<ui::TextBox*>(&element))
+                 // None given is none at all: QLineEdit's own largest length.
+                 static_cast<QLineEdit*>(widget)->setMaxLength(box->MaxLength() > 0 ? box->MaxLength()
+                                                                                    : 32767);
+         }},
+    };
+    static_assert(std::size(views) == ui::kPropertyCount);
+    static_assert(
+        [] {
+            for (std::size_t i = 0; i < std::size(views); ++i)
+                if (views[i].change != static_cast<P>(i))
+                    return false;
+            return true;
+        }(),
+        "one row per change, in the order of ui::Property");
+    return views[static_cast<std::size_t>(change)];
 }
 
 void ElementRenderer::apply_palette(ui::FrameworkElement& element, QWidget* widget) {
@@ -506,27 +540,11 @@ void ElementRenderer::property_changed(ui::FrameworkElement& element, ui::Proper
     QWidget* widget = widget_for(element);
     if (!widget)
         return;
-    apply(element, widget, property);
-    using P = ui::Property;
-    switch (property) {
-    case P::Margin:
-    case P::Size:
-    case P::Alignment:
-    case P::Border:
-    case P::Children:
+    const View& view = view_of(property);
+    view.apply(*this, element, widget);
+    if (view.relayout == Relayout::Always ||
+        (view.relayout == Relayout::IfSizedByContent && sized_by_content(element)))
         relayout_around(element);
-        break;
-    case P::Text:
-    case P::Wrapping:
-    case P::Content:
-    case P::Font:
-    case P::Source:
-        if (sized_by_content(element))
-            relayout_around(element);
-        break;
-    default:
-        break;
-    }
 }
 
 } // namespace platform::qt

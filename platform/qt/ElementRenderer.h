@@ -39,8 +39,18 @@ public:
     void property_changed(ui::FrameworkElement& element, ui::Property property) override;
 
 private:
+    // What is placed again after a change: nothing, the element when its content sizes it, or the
+    // element in any case (with the ancestors its size reaches).
+    enum class Relayout { Never, IfSizedByContent, Always };
+    // How one kind of change is shown: one row per ui::Property, in its order.
+    struct View {
+        ui::Property change;
+        Relayout relayout;
+        void (*apply)(ElementRenderer& renderer, ui::FrameworkElement& element, QWidget* widget);
+    };
+    static const View& view_of(ui::Property change);
+
     QWidget* build(const std::shared_ptr<ui::FrameworkElement>& element, QWidget* parent);
-    void apply(ui::FrameworkElement& element, QWidget* widget, ui::Property property);
     void apply_palette(ui::FrameworkElement& element, QWidget* widget);
     void apply_font(ui::FrameworkElement& element, QWidget* widget);
     void apply_source(ui::Image& image, QWidget* widget);

@@ -260,6 +260,11 @@ void TextBox::Text(std::u16string value) {
     });
 }
 
+void TextBox::MaxLength(int value) {
+    max_length_ = value;
+    notify(Property::MaxLength);
+}
+
 void Image::Source(std::shared_ptr<ImageSource> value) {
     source_ = std::move(value);
     notify(Property::Source);

@@ -7,6 +7,7 @@
 #include "platform/ui/Media.h"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -27,6 +28,8 @@ using IInspectable = std::shared_ptr<Object>;
 struct RoutedEventArgs {};
 using RoutedEventHandler = Event<const IInspectable&, const RoutedEventArgs&>;
 
+// What a setter says has changed, in the groups the renderer redoes together (Size for Width and
+// Height, Border for a border's brush, thickness and radius, and so on).
 enum class Property {
     Name,
     Margin,
@@ -45,10 +48,13 @@ enum class Property {
     Fill,
     Stroke,
     Children,
-    Redraw,
+    MaxLength,
 };
+// How many kinds of change there are: the last one's place plus one.
+inline constexpr std::size_t kPropertyCount = static_cast<std::size_t>(Property::MaxLength) + 1;
 
 class FrameworkElement;
+struct PropertyTable;
 
 // The renderer watches the tree through this; tests read the tree directly.
 class ElementObserver {
@@ -93,6 +99,9 @@ public:
     // The root of the tree this element belongs to.
     FrameworkElement& Root();
 
+    // The properties markup may set on an element of this kind (platform/ui/Properties.h).
+    virtual const PropertyTable& Properties() const;
+
 protected:
     void notify(Property property);
     void adopt(const std::shared_ptr<FrameworkElement>& child);
@@ -108,6 +117,7 @@ private:
 
 class Panel : public FrameworkElement {
 public:
+    const PropertyTable& Properties() const override;
     void Append(std::shared_ptr<FrameworkElement> child);
     std::vector<std::shared_ptr<FrameworkElement>> Children() const override { return children_; }
 
@@ -127,6 +137,7 @@ public:
 class Border final : public FrameworkElement {
 public:
     const char* TypeName() const override { return "Border"; }
+    const PropertyTable& Properties() const override;
 
     const std::shared_ptr<Brush>& Background() const { return background_; }
     void Background(std::shared_ptr<Brush> value);
@@ -151,6 +162,7 @@ private:
 class Rectangle final : public FrameworkElement {
 public:
     const char* TypeName() const override { return "Rectangle"; }
+    const PropertyTable& Properties() const override;
 
     const std::shared_ptr<Brush>& Fill() const { return fill_; }
     void Fill(std::shared_ptr<Brush> value);
@@ -177,6 +189,7 @@ struct FontStyle {
 class TextBlock final : public FrameworkElement {
 public:
     const char* TypeName() const override { return "TextBlock"; }
+    const PropertyTable& Properties() const override;
 
     const std::u16string& Text() const { return text_; }
     void Text(std::u16string value);
@@ -201,6 +214,7 @@ private:
 
 class Control : public FrameworkElement {
 public:
+    const PropertyTable& Properties() const override;
     bool IsEnabled() const { return enabled_; }
     void IsEnabled(bool value);
     const std::shared_ptr<Brush>& Foreground() const { return foreground_; }
@@ -220,6 +234,7 @@ private:
 
 class ButtonBase : public Control {
 public:
+    const PropertyTable& Properties() const override;
     const std::u16string& Content() const { return content_; }
     void Content(std::u16string value);
 
@@ -246,6 +261,7 @@ public:
 class RadioButton final : public ButtonBase {
 public:
     const char* TypeName() const override { return "RadioButton"; }
+    const PropertyTable& Properties() const override;
 
     bool IsChecked() const { return checked_; }
     // Checking one clears the others of its group. Raises no Click: only a press does.
@@ -265,6 +281,7 @@ struct TextChangedEventArgs {};
 class TextBox final : public Control {
 public:
     const char* TypeName() const override { return "TextBox"; }
+    const PropertyTable& Properties() const override;
 
     const std::u16string& Text() const { return text_; }
     // A change queues TextChanged on the UI thread, after the change and never inside this
@@ -277,7 +294,7 @@ public:
     void TextChanged(event_token token) { text_changed_.remove(token); }
 
     int MaxLength() const { return max_length_; }
-    void MaxLength(int value) { max_length_ = value; }
+    void MaxLength(int value);
 
 private:
     std::u16string text_;
@@ -288,6 +305,7 @@ private:
 class Image final : public FrameworkElement {
 public:
     const char* TypeName() const override { return "Image"; }
+    const PropertyTable& Properties() const override;
 
     const std::shared_ptr<ImageSource>& Source() const { return source_; }
     void Source(std::shared_ptr<ImageSource> value);
@@ -343,6 +361,7 @@ struct NavigatingCancelEventArgs {
 class Page : public FrameworkElement {
 public:
     const char* TypeName() const override { return "Page"; }
+    const PropertyTable& Properties() const override;
 
     const std::shared_ptr<FrameworkElement>& Content() const { return content_; }
     void Content(std::shared_ptr<FrameworkElement> value);
