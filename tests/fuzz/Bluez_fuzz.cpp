@@ -1,7 +1,8 @@
-// Fuzz target: BlueZ's property signals decoded and applied to the per-device cache, no bus needed.
-// The input is a sequence of signals whose properties hold values of every D-Bus type; Name and
-// RSSI come present, absent, invalidated and of the wrong type. A model of its own says what each
-// decoded change and each report must be.
+// Fuzz target: BlueZ's signals read in place from D-Bus messages, decoded and applied to the
+// per-device cache, with no bus. The input is a sequence of signals whose dictionaries hold values
+// of every D-Bus type, keys twice over among them; Name, RSSI and Powered come present, absent,
+// invalidated and of the wrong type. A model of its own says what each reading, each decoded
+// change and each report must be; each reader must take exactly its part of the message.
 // SPDX-License-Identifier: MIT
 #include "FuzzSupport.h"
 
@@ -16,7 +17,14 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <set>
 #include <vector>
+
+// sdbus-c++ 1.2 exports this (a message on a pseudo-connection, for building and reading bodies
+// without a bus) but declares it in none of its headers.
+namespace sdbus {
+PlainMessage createPlainMessage();
+}
 
 namespace {
 
@@ -38,9 +46,21 @@ struct Value {
     bool flag = false;
 };
 
+// A dictionary as it stands in the message: entries in order, a key possibly twice. The first
+// entry of a key decides, as it does for a map built from the message.
 struct Properties {
-    PropertyMap map;
+    std::vector<std::pair<std::string, sdbus::Variant>> entries;
     std::map<std::string, Value> model;
+
+    void write(sdbus::Message& message) const {
+        message.openContainer("{sv}");
+        for (const auto& [key, value] : entries) {
+            message.openDictEntry("sv");
+            message << key << value;
+            message.closeDictEntry();
+        }
+        message.closeContainer();
+    }
 };
 
 class Signals {
@@ -60,9 +80,12 @@ public:
     std::int16_t int16() { return static_cast<std::int16_t>(byte() | (byte() << 8)); }
 
     // One value of a type the input chooses. The bus refuses strings that are not UTF-8 and
-    // malformed paths or signatures; such a value becomes a plain integer.
-    std::pair<sdbus::Variant, Value> variant() {
-        const std::uint8_t type = byte() % 20;
+    // malformed paths or signatures; such a value becomes a plain integer. Values nest a few
+    // levels deep, well within what the bus carries (32 arrays and 32 structs).
+    std::pair<sdbus::Variant, Value> variant(int depth = 0) {
+        std::uint8_t type = byte() % 24;
+        if (depth >= 6 && (type == 17 || type == 21 || type == 22))
+            type = 4;
         try {
             switch (type) {
             case 0: {
@@ -112,11 +135,32 @@ public:
                 return {sdbus::Variant(sdbus::make_struct(int16(), std::string("QTV"))), {}};
             case 17: {
                 // A value wrapped in an array of variants is not the type it holds.
-                auto inner = variant().first;
+                auto inner = variant(depth + 1).first;
                 return {sdbus::Variant(std::vector<sdbus::Variant>{std::move(inner)}), {}};
             }
             case 18:
                 return {sdbus::Variant(std::vector<std::string>{"0000180f-0000-1000-8000-00805f9b34fb"}), {}};
+            case 19:
+                return {sdbus::Variant(
+                            std::vector<std::vector<std::string>>{{"a"}, {}, {"b", bytes(byte() % 4)}}),
+                        {}};
+            case 20:
+                return {sdbus::Variant(std::vector<sdbus::Struct<std::int16_t, std::string>>{
+                            {int16(), "x"}, {int16(), bytes(byte() % 4)}}),
+                        {}};
+            case 21: {
+                std::map<std::string, std::map<std::string, sdbus::Variant>> nested;
+                nested[bytes(byte() % 4)]["RSSI"] = variant(depth + 1).first;
+                return {sdbus::Variant(nested), {}};
+            }
+            case 22: {
+                const std::string raw = bytes(byte() % 8);
+                return {sdbus::Variant(sdbus::make_struct(
+                            std::vector<std::uint8_t>(raw.begin(), raw.end()),
+                            std::map<std::string, sdbus::Variant>{{"Name", variant(depth + 1).first}},
+                            std::vector<double>{})),
+                        {}};
+            }
             default:
                 return {
                     sdbus::Variant(std::map<std::string, sdbus::Variant>{{"Name", sdbus::Variant(int16())}}),
@@ -127,11 +171,17 @@ public:
         }
     }
 
+    // A key or a property name: one of the table, or a few bytes of the input as the bus carries
+    // them (up to a NUL, and only text: the bus refuses bytes that are not UTF-8).
     std::string key() {
         const std::uint8_t choice = byte();
         if (choice < 0xF0)
             return kKeys[choice % kKeys.size()];
-        return bytes(choice % 8);
+        std::string raw = bytes(choice % 8);
+        raw.resize(std::min(raw.size(), raw.find('\0')));
+        if (!fuzz::read_utf8(raw))
+            std::erase_if(raw, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        return raw;
     }
 
     Properties properties() {
@@ -139,9 +189,8 @@ public:
         for (int count = byte() % 6; count > 0; --count) {
             auto k = key();
             auto [variant, value] = this->variant();
-            // The later of two equal keys wins in both.
-            p.map.insert_or_assign(k, std::move(variant));
-            p.model.insert_or_assign(k, std::move(value));
+            p.entries.emplace_back(k, std::move(variant));
+            p.model.emplace(std::move(k), std::move(value));
         }
         return p;
     }
@@ -200,6 +249,32 @@ bool listed(const std::vector<std::string>& names, const char* name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// A message body ready to be read, ended by a marker: a reader that does not step over exactly its
+// part leaves the marker misread.
+class Body {
+public:
+    Body() : message_(sdbus::createPlainMessage()) {}
+    sdbus::Message& write() { return message_; }
+    sdbus::Message& read() {
+        message_ << std::string("end");
+        message_.seal();
+        message_.rewind(true);
+        return message_;
+    }
+    void expect_end() {
+        std::string marker;
+        message_ >> marker;
+        fuzz::check(marker == "end", "a reader takes exactly its part of the message");
+    }
+
+private:
+    sdbus::PlainMessage message_;
+};
+
+PropertyPick expected_pick(const std::map<std::string, Value>& model) {
+    return PropertyPick{name_in(model), rssi_in(model), powered_in(model)};
+}
+
 class Checker {
 public:
     // A change that stands for an advertisement reports the device as the model has it then.
@@ -215,40 +290,97 @@ public:
         fuzz::check(cache_.size() == devices_.size(), "the cache holds the devices it was told of");
     }
 
-    void added(Signals& in) {
+    // InterfacesAdded (oa{sa{sv}}), or one object of GetManagedObjects' answer when `listed`.
+    void added(Signals& in, bool listed) {
         const std::string path = in.path();
-        InterfaceMap interfaces;
-        std::map<std::string, std::map<std::string, Value>> models;
+        std::vector<std::pair<std::string, Properties>> interfaces;
+        std::map<std::string, std::map<std::string, Value>> models; // the first entry decides
         for (int count = in.byte() % 4; count > 0; --count) {
             auto interface = in.interface();
             auto p = in.properties();
-            interfaces.insert_or_assign(interface, std::move(p.map));
-            models.insert_or_assign(interface, std::move(p.model));
+            models.emplace(interface, p.model);
+            interfaces.emplace_back(std::move(interface), std::move(p));
         }
-        const auto adapter = decode_adapter_added(interfaces);
-        fuzz::check(adapter.has_value() == (models.count(kAdapterInterface) == 1), "an added adapter");
-        if (adapter)
-            fuzz::check(adapter->powered == powered_in(models[kAdapterInterface]).value_or(false),
-                        "an added adapter's power, off when not told");
-        const auto change = decode_device_added(interfaces);
-        fuzz::check(change.has_value() == (models.count(kDeviceInterface) == 1), "an added device");
-        if (!change)
+        Body body;
+        auto& out = body.write();
+        out << sdbus::ObjectPath(path);
+        out.openContainer("{sa{sv}}");
+        for (const auto& [interface, p] : interfaces) {
+            out.openDictEntry("sa{sv}");
+            out << interface;
+            p.write(out);
+            out.closeDictEntry();
+        }
+        out.closeContainer();
+
+        auto& message = body.read();
+        sdbus::ObjectPath read_path;
+        message >> read_path;
+        const auto picked = read_interfaces(message);
+        body.expect_end();
+        // The same message read into maps, as tests and the older code read it, says the same.
+        message.rewind(true);
+        InterfaceMap maps;
+        message >> read_path >> maps;
+        fuzz::check(pick(maps) == picked, "reading in place agrees with reading into maps");
+
+        const auto device = models.find(kDeviceInterface);
+        const auto adapter = models.find(kAdapterInterface);
+        fuzz::check(picked.device.has_value() == (device != models.end()) &&
+                        picked.adapter.has_value() == (adapter != models.end()),
+                    "which interfaces an object has");
+        if (adapter != models.end()) {
+            fuzz::check(*picked.adapter == expected_pick(adapter->second), "the adapter's properties");
+            const auto change =
+                listed ? std::optional(adapter_snapshot(*picked.adapter)) : adapter_added(picked);
+            fuzz::check(change && change->powered == powered_in(adapter->second).value_or(false),
+                        "an adapter's power, off when not told");
+        }
+        if (device == models.end()) {
+            fuzz::check(!device_added(picked), "no device without Device1");
             return;
-        const auto& model = models[kDeviceInterface];
-        fuzz::check(change->complete && change->report, "an added device is complete and heard");
-        fuzz::check(change->name == name_in(model) && change->rssi == rssi_in(model),
-                    "an added device's name and RSSI");
-        devices_[path] = Device{name_in(model), rssi_in(model)};
+        }
+        fuzz::check(*picked.device == expected_pick(device->second), "the device's properties");
+        const auto change = listed ? std::optional(device_snapshot(*picked.device)) : device_added(picked);
+        fuzz::check(change && change->complete && change->report == !listed,
+                    "an added device is complete and heard; a listed one is not heard");
+        fuzz::check(change->name == name_in(device->second) && change->rssi == rssi_in(device->second),
+                    "a whole device's name and RSSI");
+        devices_[path] = Device{change->name, change->rssi};
         apply(path, *change);
     }
 
+    // PropertiesChanged (sa{sv}as).
     void changed(Signals& in) {
         const std::string path = in.path();
         const std::string interface = in.interface();
-        auto p = in.properties();
+        const auto p = in.properties();
         const auto invalidated = in.invalidated();
+        Body body;
+        auto& out = body.write();
+        out << interface;
+        p.write(out);
+        out << invalidated;
 
-        const auto adapter = decode_adapter_properties_changed(interface, p.map, invalidated);
+        auto& message = body.read();
+        std::string read_interface;
+        message >> read_interface;
+        const auto picked = read_properties(message);
+        const auto picked_invalidated = read_invalidated(message);
+        body.expect_end();
+        message.rewind(true);
+        PropertyMap map;
+        std::vector<std::string> names;
+        message >> read_interface >> map >> names;
+        fuzz::check(pick(map) == picked && pick(names) == picked_invalidated,
+                    "reading in place agrees with reading into maps");
+        fuzz::check(picked == expected_pick(p.model), "the changed properties");
+        fuzz::check(picked_invalidated == InvalidatedPick{listed(invalidated, "Name"),
+                                                          listed(invalidated, "RSSI"),
+                                                          listed(invalidated, "Powered")},
+                    "the invalidated properties");
+
+        const auto adapter = adapter_changed(read_interface, picked, picked_invalidated);
         fuzz::check(adapter.has_value() == (interface == kAdapterInterface), "a change of an adapter");
         if (adapter) {
             auto powered = powered_in(p.model);
@@ -257,7 +389,7 @@ public:
             fuzz::check(adapter->powered == powered, "an adapter's power change");
         }
 
-        const auto change = decode_device_properties_changed(interface, p.map, invalidated);
+        const auto change = device_changed(read_interface, picked, picked_invalidated);
         fuzz::check(change.has_value() == (interface == kDeviceInterface), "a change of a device");
         if (!change)
             return;
@@ -282,18 +414,31 @@ public:
         apply(path, *change);
     }
 
-    void listed_whole(Signals& in) {
-        const std::string path = in.path();
-        auto p = in.properties();
-        const auto adapter = decode_adapter_properties(p.map);
-        fuzz::check(adapter.powered == powered_in(p.model).value_or(false),
-                    "an adapter's power, off when not told");
-        const auto change = decode_device_properties(p.map);
-        fuzz::check(change.complete && !change.report, "a listed device is complete and not heard");
-        fuzz::check(change.name == name_in(p.model) && change.rssi == rssi_in(p.model),
-                    "a listed device's name and RSSI");
-        devices_[path] = Device{name_in(p.model), rssi_in(p.model)};
-        apply(path, change);
+    // A body of another shape than the reader expects is an error of the bus library, nothing else.
+    void misshapen(Signals& in) {
+        Body body;
+        auto& out = body.write();
+        switch (in.byte() % 3) {
+        case 0:
+            out << in.variant().first;
+            break;
+        case 1:
+            out << std::map<std::string, std::string>{{"Name", "QTV01"}};
+            break;
+        default:
+            out << std::vector<std::string>{"Name"};
+        }
+        auto& message = body.read();
+        const std::uint8_t reader = in.byte() % 2;
+        try {
+            if (reader == 0)
+                (void)read_properties(message);
+            else
+                (void)read_interfaces(message);
+        } catch (const sdbus::Error&) {
+            return;
+        }
+        fuzz::fail("a body of another shape is refused");
     }
 
     void removed(Signals& in) {
@@ -317,8 +462,8 @@ private:
 } // namespace
 
 // Input: signals one after another, each a byte that says which (InterfacesAdded,
-// PropertiesChanged, a device as GetManagedObjects lists it, InterfacesRemoved, the bus lost)
-// followed by its object path, interfaces and properties.
+// PropertiesChanged, an object as GetManagedObjects lists it, a body of another shape,
+// InterfacesRemoved, the bus lost) followed by its object path, interfaces and properties.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Signals in(data, size);
     Checker checker;
@@ -326,7 +471,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (in.byte() % 8) {
         case 0:
         case 1:
-            checker.added(in);
+            checker.added(in, false);
             break;
         case 2:
         case 3:
@@ -334,10 +479,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             checker.changed(in);
             break;
         case 5:
-            checker.listed_whole(in);
+            checker.added(in, true);
             break;
         case 6:
-            checker.removed(in);
+            if (in.byte() % 4 == 0)
+                checker.misshapen(in);
+            else
+                checker.removed(in);
             break;
         default:
             checker.cleared();
