@@ -22,11 +22,10 @@ WorkThread::WorkThread(IdleWait idle) : idle_(std::move(idle)) {
 }
 
 WorkThread::~WorkThread() {
+    // Destroying a WorkThread from one of its own jobs would leave its loop running on a destroyed
+    // object: the joinable thread then ends the program at once (std::thread's rule) rather than
+    // letting it go on undefined.
     stop(Pending::Run);
-    // Only when a job destroys the thread's owner: that job must be the thread's last act, since
-    // the loop still returns through this object.
-    if (thread_.joinable())
-        thread_.detach();
 }
 
 void WorkThread::notify() {

@@ -34,7 +34,7 @@ public:
 
     WorkThread();
     explicit WorkThread(IdleWait idle);
-    // Stops as stop(Pending::Run) does.
+    // Stops as stop(Pending::Run) does. Never from one of its own jobs.
     ~WorkThread();
     WorkThread(const WorkThread&) = delete;
     WorkThread& operator=(const WorkThread&) = delete;
