@@ -3,18 +3,22 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
 namespace ui {
 class FrameworkElement;
-}
+class Object;
+class Page;
+} // namespace ui
 
 namespace bluetooth {
 class AdvertisementSource;
@@ -84,6 +88,17 @@ public:
                                   std::function<void(std::optional<std::filesystem::path>)> done) = 0;
 };
 
+// Builds a component's elements from its markup and connects them (the markup loader). The
+// application model asks for it; each backend installs the one loader there is.
+class ComponentLoader {
+public:
+    virtual ~ComponentLoader() = default;
+    using Connector =
+        std::function<void(std::int32_t connectionId, const std::shared_ptr<ui::Object>& target)>;
+    // Throws platform::markup::MarkupError for a file that cannot be loaded.
+    virtual void load(ui::Page& component, std::u16string_view address, const Connector& connector) = 0;
+};
+
 // Where the backend keeps its files and finds the package.
 struct Locations {
     std::filesystem::path package_dir;   // holds MainPage.xaml and images/
@@ -120,6 +135,7 @@ struct Backend {
     DialogService* dialogs = nullptr;
     FilePickerService* picker = nullptr;
     WorkerService* workers = nullptr;
+    ComponentLoader* components = nullptr;
     Locations locations;
 };
 

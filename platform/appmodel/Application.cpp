@@ -36,6 +36,14 @@ int Application::Start(InitializationCallback callback) {
         [callback = std::move(callback)] { callback(ApplicationInitializationCallbackParams{}); });
 }
 
+void Application::LoadComponent(ui::Page& component, const ui::Uri& resourceLocator,
+                                ComponentResourceLocation, const ComponentConnector& connector) {
+    auto* loader = backend().components;
+    if (loader == nullptr)
+        throw std::logic_error("the platform backend has no component loader");
+    loader->load(component, resourceLocator.RawUri(), connector);
+}
+
 Application& Application::Current() {
     if (g_current == nullptr)
         g_fallback = std::make_unique<Application>();

@@ -89,7 +89,8 @@ public:
     // calls `connector` for every connection point, the component itself (id 1) included, in
     // document order before returning. A missing or unreadable file, malformed markup or a value
     // that cannot be read throws platform::markup::MarkupError naming the file (and the line);
-    // whatever `connector` throws leaves the load unchanged. Defined by the markup loader.
+    // whatever `connector` throws leaves the load unchanged. The backend's component loader (the
+    // markup loader) does the work.
     static void LoadComponent(ui::Page& component, const ui::Uri& resourceLocator,
                               ComponentResourceLocation location, const ComponentConnector& connector);
 

@@ -3,6 +3,7 @@
 #include "platform/qt/QtBackend.h"
 
 #include "platform/appmodel/Application.h"
+#include "platform/markup/LoadComponent.h"
 #include "platform/qt/NoRadioBluetoothService.h"
 #include "platform/qt/PackageFolder.h"
 #include "platform/qt/QtTranslations.h"
@@ -133,6 +134,7 @@ QtBackend::QtBackend(int& argc, char** argv, QtBackendOptions options)
     backend.dialogs = dialogs_.get();
     backend.picker = picker_.get();
     backend.workers = workers_.get();
+    backend.components = &markup::component_loader();
     backend.locations = locations_;
     install_backend(backend);
 

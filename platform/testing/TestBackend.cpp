@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/testing/TestBackend.h"
 
+#include "platform/markup/LoadComponent.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -418,6 +420,7 @@ TestBackend::TestBackend(std::shared_ptr<MemorySettings> settings, std::filesyst
     b.dialogs = &dialogs_;
     b.picker = &picker_;
     b.workers = &workers_;
+    b.components = &markup::component_loader();
     b.app = &app_;
     b.locations.package_dir = source_package_dir();
     b.locations.data_dir = data_dir_;
