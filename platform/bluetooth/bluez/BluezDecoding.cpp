@@ -260,9 +260,10 @@ InterfacesPick read_interfaces(sdbus::Message& message) {
         char* interface = nullptr;
         message >> interface;
         const std::string_view name(interface ? interface : "");
-        if (name == kDeviceInterface)
+        // An interface listed twice is read as a map of it would be: the first entry decides.
+        if (name == kDeviceInterface && !picked.device)
             picked.device = read_properties(message);
-        else if (name == kAdapterInterface)
+        else if (name == kAdapterInterface && !picked.adapter)
             picked.adapter = read_properties(message);
         else
             skip(message, "a{sv}");
