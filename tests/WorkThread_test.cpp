@@ -10,6 +10,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -117,6 +118,34 @@ TEST(WorkThread, StopRunsOrDropsWhatIsQueuedAndRefusesLaterWork) {
         thread->run_and_wait([&] { ran += 1000; }); // returns without running
         EXPECT_LT(ran.load(), 1000);
     }
+}
+
+TEST(WorkThread, StopsFromSeveralThreadsAtOnceEachReturnOnceTheThreadHasEnded) {
+    WorkThread thread;
+    Gate gate;
+    std::promise<void> started;
+    std::atomic<bool> job_done{false};
+    thread.post([&] {
+        started.set_value();
+        gate.wait();
+        job_done = true;
+    });
+    started.get_future().wait();
+    std::atomic<int> waiting{0};
+    auto stop = [&] {
+        ++waiting;
+        thread.stop(WorkThread::Pending::Drop);
+        return job_done.load();
+    };
+    auto first = std::async(std::launch::async, stop);
+    auto second = std::async(std::launch::async, stop);
+    while (waiting.load() < 2)
+        std::this_thread::yield();
+    // Both are in stop() by now, or about to be: give them a moment to reach the join together.
+    std::this_thread::sleep_for(50ms);
+    gate.open();
+    EXPECT_TRUE(first.get()) << "returned before the thread ended";
+    EXPECT_TRUE(second.get()) << "returned before the thread ended";
 }
 
 TEST(WorkThread, StopFromAJobEndsTheThreadAfterThatJob) {

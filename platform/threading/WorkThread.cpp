@@ -100,9 +100,11 @@ void WorkThread::stop(Pending pending) {
             drop_ = true;
     }
     notify();
-    if (is_this_thread() || !thread_.joinable())
+    if (is_this_thread())
         return;
-    thread_.join();
+    std::lock_guard join(join_mutex_);
+    if (thread_.joinable())
+        thread_.join();
 }
 
 std::optional<WorkThread::clock::time_point> WorkThread::take_due_timed(clock::time_point now) {

@@ -54,7 +54,8 @@ public:
     enum class Pending { Run, Drop };
     // Ends the thread: with Run the jobs already queued (not the timed ones) run first, with Drop
     // none does. Returns once the thread has ended, or at once when called on the thread itself (a
-    // job that runs then is the last).
+    // job that runs then is the last). Callable from several threads at once: each returns once
+    // the thread has ended.
     void stop(Pending pending = Pending::Run);
 
 private:
@@ -78,6 +79,8 @@ private:
     bool quit_ = false;
     bool drop_ = false;
     std::thread::id id_;
+    // Held while joining: a std::thread may be joined by one caller only.
+    std::mutex join_mutex_;
     std::thread thread_; // last: started once everything it uses exists
 };
 
