@@ -1,73 +1,54 @@
-// Each periodic timer runs on its own thread against the steady clock; delays use Qt timers.
+// Each periodic timer runs on a work thread of its own against the steady clock; delays use Qt timers.
 // SPDX-License-Identifier: MIT
 #include "platform/qt/QtTimerService.h"
 
+#include "platform/threading/WorkThread.h"
+
 #include <QTimer>
 
-#include <condition_variable>
+#include <algorithm>
 #include <stdexcept>
-#include <thread>
 
 namespace platform::qt {
+
+using threading::WorkThread;
 
 class QtTimerService::PeriodicThread final : public PeriodicTimerHandle {
 public:
     PeriodicThread(std::function<void()> tick, std::chrono::milliseconds period)
-        : tick_(std::move(tick)), period_(period), thread_([this] { loop(); }) {}
-
-    ~PeriodicThread() override {
-        cancel();
-        if (thread_.get_id() == std::this_thread::get_id())
-            thread_.detach();
-        else if (thread_.joinable())
-            thread_.join();
+        : tick_(std::move(tick)), period_(period) {
+        schedule(WorkThread::clock::now() + period_);
     }
 
     // Once this returns no tick runs any more, unless called from the tick itself: a page that
-    // cancels its timers on the way out is not called after it has gone.
-    void cancel() override {
-        std::unique_lock lock(mutex_);
-        stopped_ = true;
-        cv_.notify_all();
-        if (std::this_thread::get_id() != thread_.get_id())
-            cv_.wait(lock, [this] { return !ticking_; });
-    }
-
-    void join() {
-        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
-            thread_.join();
-    }
+    // cancels its timers on the way out is not called after it has gone. Elsewhere than in the
+    // tick it waits out a tick in progress; in the tick the thread ends after it.
+    void cancel() override { thread_.stop(WorkThread::Pending::Drop); }
 
 private:
-    void loop() {
-        using clock = std::chrono::steady_clock;
-        // Ticks keep to a fixed grid from the start: a late tick does not push the later ones
-        // back, and ticks missed while one ran long are dropped rather than fired in a burst.
-        auto next = clock::now() + period_;
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            if (cv_.wait_until(lock, next, [this] { return stopped_; }))
-                return;
-            ticking_ = true;
-            lock.unlock();
-            tick_();
-            lock.lock();
-            ticking_ = false;
-            cv_.notify_all();
-            next += period_;
-            auto now = clock::now();
-            while (next <= now)
-                next += period_;
-        }
+    void schedule(WorkThread::clock::time_point due) {
+        thread_.post_at(due, [this, due] { run(due); });
     }
+
+    void run(WorkThread::clock::time_point due) {
+        tick();
+        // Ticks keep to a fixed grid from the start: a late tick does not push the later ones
+        // back, and ticks missed while one ran long are dropped rather than fired in a burst. After
+        // a cancel the work thread takes no more jobs, so the next tick is never posted.
+        auto next = due + period_;
+        const auto now = WorkThread::clock::now();
+        while (next <= now)
+            next += period_;
+        schedule(next);
+    }
+
+    // An exception that escapes a tick ends the program, as on a thread of the tick's own; the
+    // work thread, which would end only the job, never sees it.
+    void tick() noexcept { tick_(); }
 
     std::function<void()> tick_;
     std::chrono::milliseconds period_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool stopped_ = false;
-    bool ticking_ = false;
-    std::thread thread_; // last: started once the members it uses exist
+    WorkThread thread_; // last: started once the members it uses exist
 };
 
 QtTimerService::QtTimerService(QtUiLoop& ui) : ui_(ui) {}
@@ -80,8 +61,6 @@ QtTimerService::~QtTimerService() {
     }
     for (const auto& timer : timers)
         timer->cancel();
-    for (const auto& timer : timers)
-        timer->join();
 }
 
 std::shared_ptr<PeriodicTimerHandle> QtTimerService::create_periodic(std::function<void()> tick,
