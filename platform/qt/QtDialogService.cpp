@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/QtDialogService.h"
 
+#include "platform/qt/OnUiThread.h"
 #include "platform/qt/QtText.h"
 
 #include <QMessageBox>
@@ -26,10 +27,7 @@ void QtDialogService::show_message(const std::u16string& content, std::function<
         // open() returns at once: the caller awaits `closed` instead of a nested event loop.
         box->open();
     };
-    if (ui_.is_ui_thread())
-        show();
-    else
-        ui_.post(std::move(show));
+    on_ui_thread(ui_, std::move(show));
 }
 
 } // namespace platform::qt

@@ -3,6 +3,7 @@
 #include "platform/qt/QtFilePickerService.h"
 
 #include "platform/log/Log.h"
+#include "platform/qt/OnUiThread.h"
 #include "platform/qt/QtText.h"
 
 #include <QFile>
@@ -72,10 +73,7 @@ void QtFilePickerService::pick_single_file(const PickerRequest& request,
         // open() returns at once; the page awaits `done`, and the UI thread keeps serving events.
         dialog->open();
     };
-    if (ui_.is_ui_thread())
-        show();
-    else
-        ui_.post(std::move(show));
+    on_ui_thread(ui_, std::move(show));
 }
 
 } // namespace platform::qt
