@@ -62,7 +62,7 @@ TEST_F(Lifecycle, StartUpCreatesTimersAndAnIdleWatcher) {
     EXPECT_EQ(filter.OutOfRangeThresholdInDBm(), std::optional<std::int16_t>(-95));
     EXPECT_EQ(filter.OutOfRangeTimeout(), std::optional<std::chrono::milliseconds>(2000ms));
     EXPECT_EQ(filter.SamplingInterval(), std::nullopt);
-    EXPECT_EQ(page->watcher->ScanningMode(), platform::bluetooth::BluetoothLEScanningMode::Passive);
+    EXPECT_EQ(page->watcher->ScanningMode(), platform::bluetooth::BluetoothLEScanningMode::Active);
     EXPECT_EQ(page->watcher->received_handler_count(), 1u);
     EXPECT_EQ(page->watcher->stopped_handler_count(), 1u);
     EXPECT_EQ(Application::Current().suspending_handler_count(), 1u);

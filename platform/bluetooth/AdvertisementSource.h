@@ -14,7 +14,6 @@ struct SignalStrengthSettings {
     std::optional<std::int16_t> in_range_dbm;
     std::optional<std::int16_t> out_of_range_dbm;
     std::optional<std::chrono::milliseconds> out_of_range_timeout;
-    std::optional<std::chrono::milliseconds> sampling_interval;
     friend bool operator==(const SignalStrengthSettings&, const SignalStrengthSettings&) = default;
 };
 

@@ -24,8 +24,9 @@ public:
     void OutOfRangeThresholdInDBm(std::optional<std::int16_t> v) { s_.out_of_range_dbm = v; }
     std::optional<std::chrono::milliseconds> OutOfRangeTimeout() const { return s_.out_of_range_timeout; }
     void OutOfRangeTimeout(std::optional<std::chrono::milliseconds> v) { s_.out_of_range_timeout = v; }
-    std::optional<std::chrono::milliseconds> SamplingInterval() const { return s_.sampling_interval; }
-    void SamplingInterval(std::optional<std::chrono::milliseconds> v) { s_.sampling_interval = v; }
+    // Reports are never sampled: every one that passes the thresholds is delivered, so there is no
+    // interval to set.
+    std::optional<std::chrono::milliseconds> SamplingInterval() const { return std::nullopt; }
 
     const SignalStrengthSettings& settings() const { return s_; }
 
@@ -83,8 +84,9 @@ public:
 
     BluetoothSignalStrengthFilter& SignalStrengthFilter() { return filter_; }
     const BluetoothSignalStrengthFilter& SignalStrengthFilter() const { return filter_; }
-    BluetoothLEScanningMode ScanningMode() const { return mode_; }
-    void ScanningMode(BluetoothLEScanningMode mode) { mode_ = mode; }
+    // Always active: BlueZ, the radio this runs on, scans actively, since its passive mode needs
+    // its experimental switch and root. There is no mode to choose.
+    BluetoothLEScanningMode ScanningMode() const { return BluetoothLEScanningMode::Active; }
     BluetoothLEAdvertisementWatcherStatus Status() const { return status_.load(); }
 
     // Neither fails nor waits for the radio; starting a started watcher leaves it started,
@@ -108,7 +110,6 @@ private:
     void wait_out_delivery();
 
     BluetoothSignalStrengthFilter filter_;
-    BluetoothLEScanningMode mode_ = BluetoothLEScanningMode::Passive;
     std::atomic<BluetoothLEAdvertisementWatcherStatus> status_{
         BluetoothLEAdvertisementWatcherStatus::Created};
     ReceivedEvent received_;

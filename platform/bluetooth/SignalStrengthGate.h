@@ -1,4 +1,4 @@
-// The signal-strength range filter the advertisement watcher applies to each device's reports.
+// The signal-strength range filter an advertisement source applies to each device's reports.
 // SPDX-License-Identifier: MIT
 #pragma once
 
@@ -21,7 +21,7 @@ namespace platform::bluetooth {
 //
 // Settings left unset: no in-range threshold lets any report bring a device into range; no
 // out-of-range threshold keeps the in-range threshold for staying in range; no timeout means a
-// device never drops out by time alone. The sampling interval is not applied.
+// device never drops out by time alone.
 class SignalStrengthGate {
 public:
     using time_point = std::chrono::steady_clock::time_point;

@@ -10,6 +10,8 @@
 #include "platform/bluetooth/bluez/BluezAdvertisementSource.h"
 #include "platform/bluetooth/bluez/BluezBluetoothService.h"
 #include "platform/testing/TestBackend.h"
+#include "platform/text/Unicode.h"
+#include "tests/SensorNames.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@ using namespace dbustest;
 using platform::bluetooth::SignalStrengthSettings;
 using platform::bluetooth::bluez::BluezAdvertisementSource;
 using platform::testing::ScopedTestLog;
+using platform::unicode::utf16_to_utf8;
 using namespace std::chrono_literals;
 
 namespace {
@@ -30,17 +33,21 @@ namespace {
 using Names = std::vector<std::string>;
 using Properties = std::map<std::string, sdbus::Variant>;
 
-const SignalStrengthSettings kPageSettings{-90, -95, 2000ms, std::nullopt};
+const SignalStrengthSettings kPageSettings{-90, -95, 2000ms};
 constexpr const char* kDevice1 = "org.bluez.Device1";
 constexpr const char* kAdapter1 = "org.bluez.Adapter1";
 constexpr const char* kSensorAddress = "C0:FF:EE:00:00:01";
+// Two names of the sensor: its example reading, and the same reading with another battery flag.
+const std::u16string kReading = sensor_names::kExample;
+const std::u16string kNextReading =
+    sensor_names::sensor_name({.id = u"01", .x = -123, .y = 456, .battery = u'n'});
 
 std::string raise_python(const std::string& name, const std::string& message = "refused") {
     return "raise dbus.exceptions.DBusException('" + message + "', name='" + name + "')";
 }
 
-Properties name_and_rssi(const char* name, std::int16_t rssi) {
-    return {{"Name", sdbus::Variant(std::string(name))}, {"RSSI", sdbus::Variant(rssi)}};
+Properties name_and_rssi(const std::string& name, std::int16_t rssi) {
+    return {{"Name", sdbus::Variant(name)}, {"RSSI", sdbus::Variant(rssi)}};
 }
 
 std::vector<std::u16string> names_of(const std::vector<RecordingSink::Received>& received) {
@@ -280,7 +287,7 @@ TEST_P(AdapterAfterStart, IsUsedWithoutAnotherStart) {
     EXPECT_EQ(log.count("scanning for advertisements on /org/bluez/hci0"), 1u) << late.name;
     EXPECT_EQ(log.count(late.waiting_line), 1u) << late.name;
 
-    bluez->add_device("hci0", kSensorAddress, "QTV01-01230045625b30");
+    bluez->add_device("hci0", kSensorAddress, utf16_to_utf8(kReading));
     ASSERT_TRUE(sink.wait_received(1, kGenerousBound)) << late.name;
     EXPECT_EQ(sink.stops_done(), 0) << late.name;
     EXPECT_EQ(sink.aborted(), 0) << late.name;
@@ -318,7 +325,7 @@ TEST_P(AdapterLostWhileScanning, PausesScanningUntilItIsBack) {
     EXPECT_EQ(sink.stops_done(), 0) << lost.name << ": no stop notice while started";
     EXPECT_EQ(sink.aborted(), 0) << lost.name;
 
-    bluez->add_device("hci0", kSensorAddress, "QTV01-01230045625b30");
+    bluez->add_device("hci0", kSensorAddress, utf16_to_utf8(kReading));
     EXPECT_TRUE(sink.wait_received(1, kGenerousBound)) << lost.name;
 }
 
@@ -375,7 +382,7 @@ TEST_F(BluezSourceTest, BluetoothdRestartingIsFollowedAndNeverActivated) {
     EXPECT_EQ(log.count("bluetoothd is running (:"), 1u);
     EXPECT_EQ(log.count("bluetoothd has stopped"), 1u);
 
-    bluez->add_device("hci0", kSensorAddress, "QTV01-01230045625b30");
+    bluez->add_device("hci0", kSensorAddress, utf16_to_utf8(kReading));
     EXPECT_TRUE(sink.wait_received(1, kGenerousBound));
     EXPECT_EQ(sink.stops_done(), 0);
     EXPECT_EQ(sink.aborted(), 0);
@@ -467,9 +474,8 @@ TEST_F(BluezSourceTest, DeviceAddsAndNameOrRssiChangesAreAdvertisements) {
     ASSERT_TRUE(wait_scanning());
 
     // The mock adds devices at -79 dBm.
-    const auto device = bluez->add_device("hci0", kSensorAddress, "QTV01-01230045625b30");
-    bluez->update_properties(device, kDevice1,
-                             {{"Name", sdbus::Variant(std::string("QTV01-01230045625n30"))}});
+    const auto device = bluez->add_device("hci0", kSensorAddress, utf16_to_utf8(kReading));
+    bluez->update_properties(device, kDevice1, {{"Name", sdbus::Variant(utf16_to_utf8(kNextReading))}});
     bluez->update_properties(device, kDevice1, {{"RSSI", sdbus::Variant(std::int16_t{-60})}});
 
     // None of these is an advertisement.
@@ -494,8 +500,7 @@ TEST_F(BluezSourceTest, DeviceAddsAndNameOrRssiChangesAreAdvertisements) {
     ASSERT_TRUE(sink.wait_received(4, kGenerousBound));
     const auto received = sink.received();
     EXPECT_EQ(names_of(received),
-              (std::vector<std::u16string>{u"QTV01-01230045625b30", u"QTV01-01230045625n30",
-                                           u"QTV01-01230045625n30", u"QTV01 \u6E2C\u5B9A"}));
+              (std::vector<std::u16string>{kReading, kNextReading, kNextReading, u"QTV01 \u6E2C\u5B9A"}));
     ASSERT_EQ(received.size(), 4u);
     EXPECT_EQ(received[0].rssi, -79);
     EXPECT_EQ(received[1].rssi, -79) << "a name alone comes with the RSSI known before";
@@ -526,7 +531,7 @@ TEST_F(BluezSourceTest, NothingIsDeliveredWhileNotScanning) {
 
 TEST_F(BluezSourceTest, TheRangeFilterAppliesToEachReport) {
     // A long timeout keeps this test free of the wall clock; the timeout itself is tested on fixed times.
-    const SignalStrengthSettings settings{-90, -95, std::chrono::hours(1), std::nullopt};
+    const SignalStrengthSettings settings{-90, -95, std::chrono::hours(1)};
     bluez->add_adapter();
     const auto device = bluez->add_device("hci0", kSensorAddress, "added before the start");
     source.start(settings);
@@ -596,9 +601,9 @@ TEST_F(BluezSourceTest, TheWatcherOnBluezStaysStartedThroughAnAdapterOutageAndSt
     watcher.Start();
     EXPECT_EQ(watcher.Status(), BluetoothLEAdvertisementWatcherStatus::Started);
     ASSERT_TRUE(eventually([&] { return bluez->calls(adapter, "StartDiscovery").size() == 1; }));
-    bluez->update_properties(device, kDevice1, name_and_rssi("QTV01-01230045625b30", -60));
+    bluez->update_properties(device, kDevice1, name_and_rssi(utf16_to_utf8(kReading), -60));
     ASSERT_TRUE(w.events.wait_received(1, kGenerousBound));
-    EXPECT_EQ(names_of(w.events.received()), (std::vector<std::u16string>{u"QTV01-01230045625b30"}));
+    EXPECT_EQ(names_of(w.events.received()), (std::vector<std::u16string>{kReading}));
     EXPECT_NE(w.events.received().at(0).thread, std::this_thread::get_id());
 
     bluez->set_powered(adapter, false);
@@ -608,7 +613,7 @@ TEST_F(BluezSourceTest, TheWatcherOnBluezStaysStartedThroughAnAdapterOutageAndSt
 
     bluez->set_powered(adapter, true);
     ASSERT_TRUE(eventually([&] { return bluez->calls(adapter, "StartDiscovery").size() == 2; }));
-    bluez->update_properties(device, kDevice1, name_and_rssi("QTV01-01230045625n30", -60));
+    bluez->update_properties(device, kDevice1, name_and_rssi(utf16_to_utf8(kNextReading), -60));
     ASSERT_TRUE(w.events.wait_received(2, kGenerousBound)) << "readings come again with no new Start";
 
     watcher.Stop();

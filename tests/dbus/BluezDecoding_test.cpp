@@ -4,6 +4,7 @@
 #include "platform/bluetooth/bluez/BluezAdvertisementSource.h"
 #include "platform/bluetooth/bluez/BluezDecoding.h"
 #include "platform/bluetooth/bluez/DeviceCache.h"
+#include "platform/text/Unicode.h"
 
 #include "PrivateBus.h"
 
@@ -169,7 +170,7 @@ TEST(BluezDecoding, Utf8ToUtf16) {
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(utf8_to_utf16(c.utf8), c.utf16) << c.name;
+        EXPECT_EQ(platform::unicode::utf8_to_utf16_lossy(c.utf8), c.utf16) << c.name;
 }
 
 TEST(DeviceCache, ReportsCarryTheNameAndRssiKnownSoFar) {
@@ -319,11 +320,11 @@ TEST(BluezDecoding, DiscoveryRssiLimit) {
         std::int16_t expected;
     };
     const Case cases[] = {
-        {"the page's settings", {-90, -95, 2000ms, std::nullopt}, -95},
-        {"in-range threshold only", {-90, std::nullopt, std::nullopt, std::nullopt}, -90},
-        {"thresholds the other way round", {-80, -70, std::nullopt, std::nullopt}, -80},
+        {"the page's settings", {-90, -95, 2000ms}, -95},
+        {"in-range threshold only", {-90, std::nullopt, std::nullopt}, -90},
+        {"thresholds the other way round", {-80, -70, std::nullopt}, -80},
         {"nothing set", {}, -127},
-        {"below BlueZ's floor", {-200, std::nullopt, std::nullopt, std::nullopt}, -127},
+        {"below BlueZ's floor", {-200, std::nullopt, std::nullopt}, -127},
     };
     for (const auto& c : cases)
         EXPECT_EQ(discovery_rssi_limit(c.settings), c.expected) << c.name;

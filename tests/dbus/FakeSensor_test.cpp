@@ -5,6 +5,7 @@
 
 #include "monitor/LocalName.h"
 #include "platform/bluetooth/bluez/BluezAdvertisementSource.h"
+#include "platform/text/Unicode.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string narrow(const std::u16string& text) {
-    return std::string(text.begin(), text.end());
-}
-
 TEST(FakeSensor, AdvertisesReadingsInTheSensorsNameFormat) {
     FakeSensor sensor;
     RecordingSink sink;
     platform::bluetooth::bluez::BluezAdvertisementSource source(sink);
-    source.start({-90, -95, 2000ms, std::nullopt});
+    source.start({-90, -95, 2000ms});
     ASSERT_TRUE(eventually([&] { return source.scanning(); }));
 
     constexpr std::size_t kCount = 12;
@@ -31,7 +28,7 @@ TEST(FakeSensor, AdvertisesReadingsInTheSensorsNameFormat) {
     const auto received = sink.received();
     for (std::size_t i = 0; i < kCount; ++i) {
         const auto& name = received[i].name;
-        SCOPED_TRACE("advertisement " + std::to_string(i) + ": " + narrow(name));
+        SCOPED_TRACE("advertisement " + std::to_string(i) + ": " + platform::unicode::utf16_to_utf8(name));
         ASSERT_TRUE(monitor::has_sensor_shape(name));
         const auto reading = monitor::split_tilt(name, monitor::split_common(name));
         ASSERT_TRUE(reading.has_value()) << "tilt fields are integer fields";

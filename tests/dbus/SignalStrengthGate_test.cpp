@@ -27,7 +27,7 @@ struct GateCase {
     std::vector<Report> reports;
 };
 
-const SignalStrengthSettings kPage{-90, -95, 2000ms, std::nullopt};
+const SignalStrengthSettings kPage{-90, -95, 2000ms};
 
 std::ostream& operator<<(std::ostream& os, const GateCase& c) {
     return os << c.name;
@@ -77,10 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
                  SignalStrengthSettings{},
                  {{0, -127, true}, {5000000, -120, true}}},
         GateCase{"no out-of-range threshold keeps the in-range one",
-                 SignalStrengthSettings{-90, std::nullopt, 2000ms, std::nullopt},
+                 SignalStrengthSettings{-90, std::nullopt, 2000ms},
                  {{0, -90, true}, {10, -91, false}, {20, -90, true}}},
         GateCase{"no timeout: a device stays in range",
-                 SignalStrengthSettings{-90, -95, std::nullopt, std::nullopt},
+                 SignalStrengthSettings{-90, -95, std::nullopt},
                  {{0, -90, true}, {10000000, -95, true}}}),
     [](const auto& info) {
         std::string name;

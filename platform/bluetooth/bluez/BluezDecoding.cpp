@@ -180,14 +180,10 @@ template <typename T> T read_variant(sdbus::Message& message, const char* type) 
 
 } // namespace
 
-std::u16string utf8_to_utf16(std::string_view utf8) {
-    return unicode::utf8_to_utf16_lossy(utf8);
-}
-
 PropertyPick pick(const PropertyMap& properties) {
     PropertyPick picked;
     if (auto name = value_of<std::string>(properties, "Name"))
-        picked.name = utf8_to_utf16(*name);
+        picked.name = unicode::utf8_to_utf16_lossy(*name);
     picked.rssi = value_of<std::int16_t>(properties, "RSSI");
     picked.powered = value_of<bool>(properties, "Powered");
     return picked;
@@ -219,7 +215,7 @@ PropertyPick read_properties(sdbus::Message& message) {
     read_dictionary(message, [&](std::string_view key, std::string_view type) {
         if (key == "Name"sv && first(name_seen) && type == "s"sv) {
             const char* name = read_variant<char*>(message, "s");
-            picked.name = utf8_to_utf16(name ? name : "");
+            picked.name = unicode::utf8_to_utf16_lossy(name ? name : "");
             return true;
         }
         if (key == "RSSI"sv && first(rssi_seen) && type == "n"sv) {

@@ -21,12 +21,11 @@ inline constexpr const char* kAdapterInterface = "org.bluez.Adapter1";
 using PropertyMap = std::map<std::string, sdbus::Variant>;
 using InterfaceMap = std::map<std::string, PropertyMap>;
 
-// D-Bus strings are UTF-8; the page counts UTF-16 code units. Bytes that do not form UTF-8 (the
-// bus rejects such strings, so this is only defence) each become U+FFFD.
-std::u16string utf8_to_utf16(std::string_view utf8);
-
 // The entries of one a{sv} that the source uses, each only when it has the type BlueZ documents:
 // a property of another type is ignored, as if it had not been sent.
+//
+// D-Bus strings are UTF-8 and the page counts UTF-16 code units, so Name is converted; bytes that
+// do not form UTF-8 (the bus rejects such strings, so this is only defence) each become U+FFFD.
 struct PropertyPick {
     std::optional<std::u16string> name; // Device1.Name
     std::optional<std::int16_t> rssi;   // Device1.RSSI
