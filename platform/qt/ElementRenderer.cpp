@@ -22,6 +22,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace platform::qt {
@@ -84,6 +85,19 @@ Span place(double area_start, double area_length, double near_margin, double far
     else if (alignment == far)
         start = area_start + area_length - far_margin - length;
     return {start, length};
+}
+
+template <typename W> bool show_text(W* widget, const std::u16string& text) {
+    QString wanted = to_qstring(text);
+    if (widget->text() == wanted)
+        return false;
+    widget->setText(wanted);
+    return true;
+}
+
+bool refresh_surface(QWidget* widget) {
+    auto* surface = dynamic_cast<SurfaceWidget*>(widget);
+    return surface != nullptr && surface->refresh();
 }
 
 } // namespace
@@ -177,8 +191,8 @@ QWidget* ElementRenderer::build(const std::shared_ptr<ui::FrameworkElement>& ele
                                  target->Press();
                          });
         widget = button;
-    } else if (auto image = std::dynamic_pointer_cast<ui::Image>(element)) {
-        widget = new ImageWidget(image, parent);
+    } else if (std::dynamic_pointer_cast<ui::Image>(element)) {
+        widget = new ImageWidget(parent);
     } else if (auto canvas = std::dynamic_pointer_cast<ui::CanvasControl>(element)) {
         widget = new CanvasWidget(canvas, parent);
     } else {
@@ -206,93 +220,125 @@ QWidget* ElementRenderer::build(const std::shared_ptr<ui::FrameworkElement>& ele
     if (auto* border = dynamic_cast<ui::Border*>(element.get()))
         widget->setAttribute(Qt::WA_TransparentForMouseEvents, !border->Child());
 
+    // Children of a widget not yet shown show with it; shown now, before layout() has placed
+    // them, each would first be measured for a size it never keeps.
     for (const auto& child : element->Children())
         if (child)
-            build(child, widget)->show();
+            build(child, widget);
     return widget;
 }
 
 const ElementRenderer::View& ElementRenderer::view_of(ui::Property change) {
     using P = ui::Property;
     using E = ui::FrameworkElement;
-    // Placement changes show through layout(); shapes read their element when they paint.
-    constexpr auto repaint = [](ElementRenderer&, E&, QWidget* widget) {
-        widget->update();
+    // Each row compares before it applies and says whether the widget changed: the page writes
+    // the same texts, margins and colours again on every tick, and those must cost no paint.
+    // Where an element stands is layout()'s to show; moving a widget repaints its old and new
+    // place, and placing it where it is repaints nothing.
+    constexpr auto placed = [](ElementRenderer&, E&, QWidget*) {
+        return true;
     };
-    constexpr auto palette = [](ElementRenderer& r, E& element, QWidget* widget) {
-        r.apply_palette(element, widget);
-        widget->update();
+    constexpr auto surface = [](ElementRenderer&, E&, QWidget* widget) {
+        return refresh_surface(widget);
+    };
+    constexpr auto colours = [](ElementRenderer& r, E& element, QWidget* widget) {
+        return r.apply_palette(element, widget) || refresh_surface(widget);
     };
     static constexpr View views[] = {
         {P::Name, Relayout::Never,
          [](ElementRenderer&, E& element, QWidget* widget) {
              widget->setObjectName(to_qstring(element.Name()));
+             return false;
          }},
-        {P::Margin, Relayout::Always, repaint},
-        {P::Size, Relayout::Always, repaint},
+        {P::Margin, Relayout::Always, placed},
+        {P::Size, Relayout::Always, placed},
         {P::Alignment, Relayout::Always,
          [](ElementRenderer&, E& element, QWidget* widget) {
-             if (auto* text = dynamic_cast<ui::TextBlock*>(&element))
-                 static_cast<QLabel*>(widget)->setAlignment(text_alignment(text->TextAlignment()));
+             if (auto* text = dynamic_cast<ui::TextBlock*>(&element)) {
+                 auto* label = static_cast<QLabel*>(widget);
+                 Qt::Alignment wanted = text_alignment(text->TextAlignment());
+                 if (label->alignment() != wanted)
+                     label->setAlignment(wanted);
+             }
+             return true;
          }},
         {P::Wrapping, Relayout::IfSizedByContent,
          [](ElementRenderer&, E& element, QWidget* widget) {
-             if (auto* text = dynamic_cast<ui::TextBlock*>(&element))
-                 static_cast<TextBlockWidget*>(widget)->set_wrapping(text->TextWrapping());
+             auto* text = dynamic_cast<ui::TextBlock*>(&element);
+             auto* label = static_cast<TextBlockWidget*>(widget);
+             if (text == nullptr || label->wrapping() == text->TextWrapping())
+                 return false;
+             label->set_wrapping(text->TextWrapping());
+             return true;
          }},
         {P::Text, Relayout::IfSizedByContent,
          [](ElementRenderer&, E& element, QWidget* widget) {
-             if (auto* text = dynamic_cast<ui::TextBlock*>(&element)) {
-                 static_cast<QLabel*>(widget)->setText(to_qstring(text->Text()));
-             } else if (auto* box = dynamic_cast<ui::TextBox*>(&element)) {
-                 auto* edit = static_cast<QLineEdit*>(widget);
-                 QString wanted = to_qstring(box->Text());
-                 if (edit->text() != wanted)
-                     edit->setText(wanted);
-             }
+             if (auto* text = dynamic_cast<ui::TextBlock*>(&element))
+                 return show_text(static_cast<QLabel*>(widget), text->Text());
+             if (auto* box = dynamic_cast<ui::TextBox*>(&element))
+                 return show_text(static_cast<QLineEdit*>(widget), box->Text());
+             return false;
          }},
         {P::Content, Relayout::IfSizedByContent,
          [](ElementRenderer&, E& element, QWidget* widget) {
-             if (auto* button = dynamic_cast<ui::ButtonBase*>(&element))
-                 static_cast<QAbstractButton*>(widget)->setText(to_qstring(button->Content()));
+             auto* button = dynamic_cast<ui::ButtonBase*>(&element);
+             return button != nullptr && show_text(static_cast<QAbstractButton*>(widget), button->Content());
          }},
-        {P::Foreground, Relayout::Never, palette},
-        {P::Background, Relayout::Never, palette},
-        {P::Border, Relayout::Always, repaint},
+        {P::Foreground, Relayout::Never, colours},
+        {P::Background, Relayout::Never, colours},
+        {P::Border, Relayout::Always, surface},
         {P::Font, Relayout::IfSizedByContent,
          [](ElementRenderer& r, E& element, QWidget* widget) {
-             r.apply_font(element, widget);
+             return r.apply_font(element, widget);
          }},
         {P::IsEnabled, Relayout::Never,
          [](ElementRenderer&, E& element, QWidget* widget) {
-             if (auto* control = dynamic_cast<ui::Control*>(&element))
-                 widget->setEnabled(control->IsEnabled());
+             // Set off by its own element, not by a parent's.
+             auto* control = dynamic_cast<ui::Control*>(&element);
+             if (control == nullptr || widget->testAttribute(Qt::WA_ForceDisabled) != control->IsEnabled())
+                 return false;
+             widget->setEnabled(control->IsEnabled());
+             return true;
          }},
         {P::IsChecked, Relayout::Never,
          [](ElementRenderer&, E& element, QWidget* widget) {
-             if (auto* radio = dynamic_cast<ui::RadioButton*>(&element)) {
-                 auto* button = static_cast<QRadioButton*>(widget);
-                 QSignalBlocker blocker(button);
-                 button->setChecked(radio->IsChecked());
-             }
+             auto* radio = dynamic_cast<ui::RadioButton*>(&element);
+             auto* button = static_cast<QRadioButton*>(widget);
+             if (radio == nullptr || button->isChecked() == radio->IsChecked())
+                 return false;
+             QSignalBlocker blocker(button);
+             button->setChecked(radio->IsChecked());
+             return true;
          }},
         {P::Source, Relayout::IfSizedByContent,
          [](ElementRenderer& r, E& element, QWidget* widget) {
-             if (auto* image = dynamic_cast<ui::Image*>(&element))
-                 r.apply_source(*image, widget);
+             auto* image = dynamic_cast<ui::Image*>(&element);
+             return image != nullptr && static_cast<ImageWidget*>(widget)->show_picture(
+                                            r.load_picture(image->SourceUri()), image->Stretch());
          }},
-        {P::Fill, Relayout::Never, repaint},
-        {P::Stroke, Relayout::Never, repaint},
+        {P::Fill, Relayout::Never, surface},
+        {P::Stroke, Relayout::Never, surface},
         {P::Children, Relayout::Always,
          [](ElementRenderer& r, E& element, QWidget* widget) {
              r.sync_children(element, widget);
+             return true;
          }},
         {P::MaxLength, Relayout::Never,
          [](ElementRenderer&, E& element, QWidget* widget) {
-             if (auto* box = dynamic_cast<ui::TextBox*>(&element))
-                 // None given is none at all: QLineEdit's own largest length.
-                 static_cast<QLineEdit*>(widget)->setMaxLength(box->MaxLength() > 0 ? box->MaxLength()
-                                                                                    : 32767);
+             auto* box = dynamic_cast<ui::TextBox*>(&element);
+             auto* edit = static_cast<QLineEdit*>(widget);
+             // None given is none at all: QLineEdit's own largest length.
+             int wanted = box != nullptr && box->MaxLength() > 0 ? box->MaxLength() : 32767;
+             if (box == nullptr || edit->maxLength() == wanted)
+                 return false;
+             edit->setMaxLength(wanted);
+             return true;
+         }},
+        {P::Drawing, Relayout::Never,
+         [](ElementRenderer&, E&, QWidget* widget) {
+             if (auto* canvas = dynamic_cast<CanvasWidget*>(widget))
+                 canvas->invalidate();
+             return true;
          }},
     };
     static_assert(std::size(views) == ui::kPropertyCount);
@@ -307,7 +353,7 @@ const ElementRenderer::View& ElementRenderer::view_of(ui::Property change) {
     return views[static_cast<std::size_t>(change)];
 }
 
-void ElementRenderer::apply_palette(ui::FrameworkElement& element, QWidget* widget) {
+bool ElementRenderer::apply_palette(ui::FrameworkElement& element, QWidget* widget) {
     QPalette palette = QApplication::palette(widget);
     // Only the enabled looks take the element's colours; a disabled control keeps the style's
     // greyed look, so the user sees it cannot be pressed.
@@ -328,12 +374,15 @@ void ElementRenderer::apply_palette(ui::FrameworkElement& element, QWidget* widg
         set(QPalette::WindowText, control->Foreground());
         set(QPalette::Button, control->Background());
     } else {
-        return;
+        return false;
     }
+    if (palette == widget->palette())
+        return false;
     widget->setPalette(palette);
+    return true;
 }
 
-void ElementRenderer::apply_font(ui::FrameworkElement& element, QWidget* widget) {
+bool ElementRenderer::apply_font(ui::FrameworkElement& element, QWidget* widget) {
     double size = 0;
     int weight = 0;
     if (auto* text = dynamic_cast<ui::TextBlock*>(&element)) {
@@ -343,13 +392,27 @@ void ElementRenderer::apply_font(ui::FrameworkElement& element, QWidget* widget)
         size = control->FontSize();
         weight = control->FontWeight();
     } else {
-        return;
+        return false;
     }
-    QFont font = QApplication::font(widget);
     // Sizes in the markup are device-independent pixels, not points.
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
-    font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
+    const QFont& font =
+        font_for(std::max(1, static_cast<int>(std::lround(size))), std::clamp(weight, 1, 1000));
+    if (widget->font() == font)
+        return false;
     widget->setFont(font);
+    return true;
+}
+
+const QFont& ElementRenderer::font_for(int pixels, int weight) {
+    // One font object per size and weight: widgets that share it share its resolved glyphs and
+    // metrics instead of each looking its font up again.
+    auto [it, added] = fonts_.try_emplace({pixels, weight});
+    if (added) {
+        it->second = QApplication::font();
+        it->second.setPixelSize(pixels);
+        it->second.setWeight(static_cast<QFont::Weight>(weight));
+    }
+    return it->second;
 }
 
 QPixmap ElementRenderer::load_picture(const std::u16string& uri) {
@@ -378,10 +441,6 @@ QPixmap ElementRenderer::load_picture(const std::u16string& uri) {
     }
     pictures_.insert(key, pixmap);
     return pixmap;
-}
-
-void ElementRenderer::apply_source(ui::Image& image, QWidget* widget) {
-    static_cast<ImageWidget*>(widget)->set_pixmap(load_picture(image.SourceUri()));
 }
 
 void ElementRenderer::sync_children(ui::FrameworkElement& element, QWidget* widget) {
@@ -414,10 +473,14 @@ void ElementRenderer::sync_children(ui::FrameworkElement& element, QWidget* widg
             existing->deleteLater();
             existing = nullptr;
         }
-        QWidget* child_widget = existing ? existing : build(child, widget);
+        QWidget* child_widget = existing;
+        if (!child_widget) {
+            child_widget = build(child, widget);
+            // Shown once placed (property_changed lays the change out first).
+            unshown_.emplace_back(child_widget);
+        }
         // Drawing order follows the children's order: later ones above earlier ones.
         child_widget->raise();
-        child_widget->show();
     }
     if (auto* border = dynamic_cast<ui::Border*>(&element))
         widget->setAttribute(Qt::WA_TransparentForMouseEvents, !border->Child());
@@ -541,10 +604,14 @@ void ElementRenderer::property_changed(ui::FrameworkElement& element, ui::Proper
     if (!widget)
         return;
     const View& view = view_of(property);
-    view.apply(*this, element, widget);
+    if (!view.apply(*this, element, widget))
+        return;
     if (view.relayout == Relayout::Always ||
         (view.relayout == Relayout::IfSizedByContent && sized_by_content(element)))
         relayout_around(element);
+    for (const QPointer<QWidget>& added : std::exchange(unshown_, {}))
+        if (added)
+            added->show();
 }
 
 } // namespace platform::qt

@@ -5,6 +5,7 @@
 #include "platform/Backend.h"
 #include "platform/ui/Elements.h"
 
+#include <QFont>
 #include <QHash>
 #include <QPixmap>
 #include <QPointer>
@@ -13,8 +14,11 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace platform::qt {
 
@@ -46,14 +50,15 @@ private:
     struct View {
         ui::Property change;
         Relayout relayout;
-        void (*apply)(ElementRenderer& renderer, ui::FrameworkElement& element, QWidget* widget);
+        // Brings the widget in step with the element; says whether that changed it.
+        bool (*apply)(ElementRenderer& renderer, ui::FrameworkElement& element, QWidget* widget);
     };
     static const View& view_of(ui::Property change);
 
     QWidget* build(const std::shared_ptr<ui::FrameworkElement>& element, QWidget* parent);
-    void apply_palette(ui::FrameworkElement& element, QWidget* widget);
-    void apply_font(ui::FrameworkElement& element, QWidget* widget);
-    void apply_source(ui::Image& image, QWidget* widget);
+    bool apply_palette(ui::FrameworkElement& element, QWidget* widget);
+    bool apply_font(ui::FrameworkElement& element, QWidget* widget);
+    const QFont& font_for(int pixels, int weight);
     void sync_children(ui::FrameworkElement& element, QWidget* widget);
     void forget(QWidget* widget);
     void layout(ui::FrameworkElement& element);
@@ -71,6 +76,9 @@ private:
     std::unordered_map<const ui::FrameworkElement*, QPointer<QWidget>> nodes_;
     std::unordered_map<const QWidget*, const ui::FrameworkElement*> owners_;
     QHash<QString, QPixmap> pictures_;
+    std::map<std::pair<int, int>, QFont> fonts_;
+    // Widgets built for children added to a shown tree, shown once laid out.
+    std::vector<QPointer<QWidget>> unshown_;
 };
 
 } // namespace platform::qt

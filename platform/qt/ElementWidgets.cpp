@@ -68,6 +68,15 @@ void paint_rectangle(QPainter& painter, const ui::Rectangle& rect, const QRectF&
     }
 }
 
+// Copies the parts of `picture` (whose top-left corner stands at `origin`) that lie in `region`,
+// all of it in the painter's coordinates.
+void copy_parts(QPainter& painter, const QPixmap& picture, QPoint origin, const QRegion& region) {
+    const qreal ratio = picture.devicePixelRatio();
+    for (const QRect& part : region)
+        painter.drawPixmap(QRectF(part), picture,
+                           QRectF(QPointF(part.topLeft() - origin) * ratio, QSizeF(part.size()) * ratio));
+}
+
 constexpr QChar kBreakHere = QChar(0x200B); // zero width space: a break opportunity, drawn as nothing
 constexpr QChar kEllipsis = QChar(0x2026);
 
@@ -187,41 +196,98 @@ void TextBlockWidget::paintEvent(QPaintEvent* event) {
 SurfaceWidget::SurfaceWidget(std::weak_ptr<ui::FrameworkElement> element, QWidget* parent)
     : QWidget(parent), element_(std::move(element)) {}
 
-void SurfaceWidget::paintEvent(QPaintEvent*) {
+SurfaceWidget::Look SurfaceWidget::look_of(const ui::FrameworkElement& element) {
+    Look look;
+    if (auto* border = dynamic_cast<const ui::Border*>(&element)) {
+        look.fill = to_qcolor(border->Background());
+        look.edge = to_qcolor(border->BorderBrush());
+        look.edges = border->BorderThickness();
+        look.radius_x = look.radius_y = border->CornerRadius();
+    } else if (auto* shape = dynamic_cast<const ui::Rectangle*>(&element)) {
+        look.fill = to_qcolor(shape->Fill());
+        look.edge = to_qcolor(shape->Stroke());
+        look.stroke = shape->StrokeThickness();
+        look.radius_x = shape->RadiusX();
+        look.radius_y = shape->RadiusY();
+    } else if (auto* panel = dynamic_cast<const ui::Panel*>(&element)) {
+        look.fill = to_qcolor(panel->Background());
+    } else if (auto* page = dynamic_cast<const ui::Page*>(&element)) {
+        look.fill = to_qcolor(page->Background());
+    }
+    return look;
+}
+
+bool SurfaceWidget::refresh() {
+    auto element = element_.lock();
+    if (!element)
+        return false;
+    Look look = look_of(*element);
+    // A panel or page fills all of itself: when its colour is opaque, nothing beneath it needs
+    // painting first.
+    bool fills = dynamic_cast<ui::Panel*>(element.get()) || dynamic_cast<ui::Page*>(element.get());
+    setAttribute(Qt::WA_OpaquePaintEvent, fills && look.fill.alpha() == 255);
+    if (look == shown_)
+        return false;
+    shown_ = look;
+    update();
+    return true;
+}
+
+void SurfaceWidget::paintEvent(QPaintEvent* event) {
     auto element = element_.lock();
     if (!element)
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QRectF bounds = rect();
-    if (auto* border = dynamic_cast<ui::Border*>(element.get()))
-        paint_border(painter, *border, bounds);
-    else if (auto* shape = dynamic_cast<ui::Rectangle*>(element.get()))
-        paint_rectangle(painter, *shape, bounds);
-    else if (auto* panel = dynamic_cast<ui::Panel*>(element.get()))
-        painter.fillRect(bounds, to_qcolor(panel->Background()));
-    else if (auto* page = dynamic_cast<ui::Page*>(element.get()))
-        painter.fillRect(bounds, to_qcolor(page->Background()));
+    const Look look = look_of(*element);
+    auto* border = dynamic_cast<ui::Border*>(element.get());
+    auto* shape = dynamic_cast<ui::Rectangle*>(element.get());
+    if (border == nullptr && shape == nullptr) {
+        // A panel's or page's colour: filling it costs less than any copy.
+        if (look.fill.isValid())
+            painter.fillRect(rect(), look.fill);
+        return;
+    }
+    // A border or shape is smoothed along its rounded edges, which costs far more than a copy, and
+    // the bubbles move over the vials on every reading: it is drawn once into a picture and copied
+    // from that until its look, its size or the pixel ratio changes.
+    const qreal ratio = devicePixelRatioF();
+    if (picture_.isNull() || pictured_ != look || picture_.deviceIndependentSize() != QSizeF(size()) ||
+        picture_.devicePixelRatio() != ratio) {
+        picture_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        if (picture_.isNull())
+            return;
+        picture_.setDevicePixelRatio(ratio);
+        picture_.fill(Qt::transparent);
+        QPainter drawing(&picture_);
+        drawing.setRenderHint(QPainter::Antialiasing);
+        if (border != nullptr)
+            paint_border(drawing, *border, QRectF(rect()));
+        else
+            paint_rectangle(drawing, *shape, QRectF(rect()));
+        pictured_ = look;
+    }
+    copy_parts(painter, picture_, QPoint(0, 0), event->region());
 }
 
-ImageWidget::ImageWidget(std::weak_ptr<ui::Image> element, QWidget* parent)
-    : QWidget(parent), element_(std::move(element)) {}
-
-void ImageWidget::set_pixmap(const QPixmap& pixmap) {
+bool ImageWidget::show_picture(const QPixmap& pixmap, ui::Stretch stretch) {
+    // The renderer hands out one pixmap per picture, so the same picture has the same key.
+    if (pixmap.cacheKey() == pixmap_.cacheKey() && stretch == stretch_)
+        return false;
     pixmap_ = pixmap;
+    stretch_ = stretch;
     update();
+    return true;
 }
 
 void ImageWidget::paintEvent(QPaintEvent*) {
-    auto element = element_.lock();
-    if (!element || pixmap_.isNull())
+    if (pixmap_.isNull())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     QSizeF box = size();
     QSizeF natural = pixmap_.deviceIndependentSize();
     QSizeF drawn = natural;
-    switch (element->Stretch()) {
+    switch (stretch_) {
     case ui::Stretch::None:
         break;
     case ui::Stretch::Fill:
@@ -244,14 +310,38 @@ void ImageWidget::paintEvent(QPaintEvent*) {
 CanvasWidget::CanvasWidget(std::weak_ptr<ui::CanvasControl> element, QWidget* parent)
     : QWidget(parent), element_(std::move(element)) {}
 
-void CanvasWidget::paintEvent(QPaintEvent*) {
+void CanvasWidget::invalidate() {
+    stale_ = true;
+    update();
+}
+
+void CanvasWidget::paintEvent(QPaintEvent* event) {
     auto element = element_.lock();
     if (!element)
         return;
+    const qreal ratio = devicePixelRatioF();
+    if (stale_ || drawn_for_ != size() || drawn_ratio_ != ratio) {
+        stale_ = false;
+        drawn_for_ = size();
+        drawn_ratio_ = ratio;
+        RecordedDrawing drawing;
+        element->RaiseDraw(drawing);
+        drawn_area_ = drawing.bounds().toAlignedRect() & rect();
+        drawing_ = QPixmap();
+        if (!drawn_area_.isEmpty()) {
+            drawing_ = QPixmap((QSizeF(drawn_area_.size()) * ratio).toSize());
+            drawing_.setDevicePixelRatio(ratio);
+            drawing_.fill(Qt::transparent);
+            QPainter painter(&drawing_);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(-drawn_area_.topLeft());
+            drawing.draw(painter);
+        }
+    }
+    if (drawing_.isNull())
+        return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QtDrawingSession session(painter);
-    element->RaiseDraw(session);
+    copy_parts(painter, drawing_, drawn_area_.topLeft(), event->region() & drawn_area_);
 }
 
 } // namespace platform::qt

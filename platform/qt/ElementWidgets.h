@@ -16,15 +16,35 @@ QColor to_qcolor(const std::shared_ptr<ui::Brush>& brush);
 
 // Paints a panel's or page's background, a border (background, border brush and thickness, corner
 // radius) or a rectangle (fill, stroke inside its bounds, radii), reading the element when it paints.
+// A border or rectangle is drawn into a picture once and copied from that while its look and size
+// stay as they are.
 class SurfaceWidget final : public QWidget {
 public:
     SurfaceWidget(std::weak_ptr<ui::FrameworkElement> element, QWidget* parent);
+
+    // Paints again if the element's look differs from the one last shown; says whether it did. A
+    // panel or page in an opaque colour covers all of itself, and says so to Qt, which then paints
+    // nothing beneath it first.
+    bool refresh();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What the surface paints, apart from its size.
+    struct Look {
+        QColor fill, edge;
+        ui::Thickness edges;
+        double stroke = 0, radius_x = 0, radius_y = 0;
+        friend bool operator==(const Look&, const Look&) = default;
+    };
+    static Look look_of(const ui::FrameworkElement& element);
+
     std::weak_ptr<ui::FrameworkElement> element_;
+    Look shown_;
+    // A border or shape as last drawn, at the device pixel ratio it was drawn for.
+    QPixmap picture_;
+    Look pictured_;
 };
 
 // A text block. Without wrapping it is a plain QLabel. A wrapping one lays its lines out itself,
@@ -57,28 +77,43 @@ private:
 // A picture placed in its box by the image's stretch rule.
 class ImageWidget final : public QWidget {
 public:
-    ImageWidget(std::weak_ptr<ui::Image> element, QWidget* parent);
-    void set_pixmap(const QPixmap& pixmap);
+    explicit ImageWidget(QWidget* parent) : QWidget(parent) {}
+    // Paints again if the picture or the rule differs from what it shows; says whether it did.
+    bool show_picture(const QPixmap& pixmap, ui::Stretch stretch);
     const QPixmap& pixmap() const { return pixmap_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::weak_ptr<ui::Image> element_;
     QPixmap pixmap_;
+    ui::Stretch stretch_ = ui::Stretch::Uniform;
 };
 
-// The drawing control: every paint raises the control's Draw with a session over the painter.
+// The drawing control. Its Draw is raised into a picture of what it draws, which every paint then
+// copies from: once when first shown, then only after an Invalidate or a change of size or of the
+// screen's pixel ratio. A bubble moving over the scales costs a copy of the two places it
+// uncovers, not the scales drawn again; the picture holds only the part of the surface that the
+// lines reach, so a control as large as the page costs no page-sized picture.
 class CanvasWidget final : public QWidget {
 public:
     CanvasWidget(std::weak_ptr<ui::CanvasControl> element, QWidget* parent);
+
+    // Draw is raised again at the next paint.
+    void invalidate();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::weak_ptr<ui::CanvasControl> element_;
+    // The part of the surface the last Draw reached, at the device pixel ratio it was drawn for;
+    // transparent between the lines.
+    QPixmap drawing_;
+    QRect drawn_area_;
+    QSize drawn_for_;
+    qreal drawn_ratio_ = 0;
+    bool stale_ = true;
 };
 
 } // namespace platform::qt

@@ -3,6 +3,7 @@
 #include "platform/qt/QtBackend.h"
 
 #include "platform/appmodel/Application.h"
+#include "platform/log/Log.h"
 #include "platform/markup/LoadComponent.h"
 #include "platform/qt/NoRadioBluetoothService.h"
 #include "platform/qt/PackageFolder.h"
@@ -14,6 +15,8 @@
 #endif
 
 #include <QFile>
+#include <QFont>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QStandardPaths>
 
@@ -39,6 +42,21 @@ std::filesystem::path package_dir() {
 
 std::filesystem::path user_folder(QStandardPaths::StandardLocation location, const char* below = "") {
     return to_path(QStandardPaths::writableLocation(location) + QLatin1String(below));
+}
+
+// Every text is drawn in one family that holds the Japanese glyphs too (IPA Gothic, which the
+// package depends on): in the default family, each size and weight of the page's Japanese texts
+// would send Qt searching the other installed fonts for the glyphs it lacks.
+void use_japanese_font() {
+    const QString family = QStringLiteral("IPAGothic");
+    if (!QFontDatabase::hasFamily(family)) {
+        log::warning(log::ui, "the font IPAGothic is not installed (package fonts-ipafont-gothic); the "
+                              "page's texts are drawn in the default font");
+        return;
+    }
+    QFont font = QApplication::font();
+    font.setFamilies({family});
+    QApplication::setFont(font);
 }
 
 } // namespace
@@ -86,6 +104,7 @@ QtBackend::QtBackend(int& argc, char** argv, QtBackendOptions options)
     if (QCoreApplication::instance() == nullptr)
         app_ = std::make_unique<QApplication>(argc, argv);
     install_qt_translations();
+    use_japanese_font();
 
     locations_ = options.locations ? *options.locations : default_locations();
     if (!locations_.data_dir.empty()) {

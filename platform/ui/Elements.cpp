@@ -286,6 +286,10 @@ void CanvasControl::RaiseDraw(CanvasDrawingSession& session) {
     draw_.raise(self, CanvasDrawEventArgs(session));
 }
 
+void CanvasControl::Invalidate() {
+    notify(Property::Drawing);
+}
+
 void Page::Content(std::shared_ptr<FrameworkElement> value) {
     adopt(value);
     content_ = std::move(value);

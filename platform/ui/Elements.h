@@ -49,9 +49,11 @@ enum class Property {
     Stroke,
     Children,
     MaxLength,
+    // What a drawing control draws is out of date (CanvasControl::Invalidate).
+    Drawing,
 };
 // How many kinds of change there are: the last one's place plus one.
-inline constexpr std::size_t kPropertyCount = static_cast<std::size_t>(Property::MaxLength) + 1;
+inline constexpr std::size_t kPropertyCount = static_cast<std::size_t>(Property::Drawing) + 1;
 
 class FrameworkElement;
 struct PropertyTable;
@@ -346,6 +348,9 @@ public:
 
     // Called by whoever draws the surface (the renderer's paint, a test's recording session).
     void RaiseDraw(CanvasDrawingSession& session);
+    // What was drawn is out of date: Draw is raised again before the surface is next shown. Until
+    // then, and until its size changes, the surface shows what the last Draw drew.
+    void Invalidate();
 
 private:
     DrawHandler draw_;

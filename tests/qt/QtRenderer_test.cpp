@@ -243,8 +243,9 @@ TEST_F(RendererTest, AWrappingTextBreaksInsideItsBoxAndKeepsItsEndInSight) {
     above->Fill(solid(255, 230, 230, 230));
     auto beside = placed<Rectangle>(u"beside", 600, 420, 40, 40);
     beside->Fill(solid(255, 230, 230, 230));
-    // Like the page's log path: a fixed width, its height from its lines, 60 pixels to the bottom.
-    auto path = placed<TextBlock>(u"tblkLogPath", 250, 420, 340, Auto);
+    // Like the page's log path: a fixed width, its height from its lines, 55 pixels to the bottom.
+    const int top = 425, room = 480 - top;
+    auto path = placed<TextBlock>(u"tblkLogPath", 250, top, 340, Auto);
     path->FontSize(14);
     path->HorizontalAlignment(HorizontalAlignment::Left);
     path->VerticalAlignment(VerticalAlignment::Top);
@@ -258,7 +259,8 @@ TEST_F(RendererTest, AWrappingTextBreaksInsideItsBoxAndKeepsItsEndInSight) {
     ASSERT_NE(label, nullptr);
     const QFontMetrics metrics = label->fontMetrics();
     const int line = metrics.height();
-    ASSERT_TRUE(3 * line <= 60 && 4 * line > 60) << "the cases below assume three lines fit and four do not";
+    ASSERT_TRUE(3 * line <= room && 4 * line > room)
+        << "the cases below assume three lines fit and four do not";
     const QRect above_at = geometry_in_root(widget<QWidget>("above"));
     const QRect beside_at = geometry_in_root(widget<QWidget>("beside"));
 
@@ -276,7 +278,7 @@ TEST_F(RendererTest, AWrappingTextBreaksInsideItsBoxAndKeepsItsEndInSight) {
         {"japanese folders", u"/home/ユーザー/ドキュメント/測定の記録/Tarvolk-G_Log.csv", 2},
         {"more than the page holds",
          u"/home/someone/Documents/projects/measurements/site-a/2024/week-12/monday/morning/second-run/"
-         u"sensor-01/Tarvolk-G_Log.csv",
+         u"evening/third-run/after-calibration/sensor-01/Tarvolk-G_Log.csv",
          0},
     };
     for (const auto& c : cases) {
@@ -288,7 +290,7 @@ TEST_F(RendererTest, AWrappingTextBreaksInsideItsBoxAndKeepsItsEndInSight) {
         pump(*qt_);
         QRect at = geometry_in_root(label);
         EXPECT_EQ(label->text(), qs(c.text));
-        EXPECT_EQ(at.topLeft(), QPoint(250, 420));
+        EXPECT_EQ(at.topLeft(), QPoint(250, top));
         EXPECT_EQ(at.width(), 340) << "the box keeps its width";
         EXPECT_LE(at.bottom(), 479) << "and stays inside its parent";
         EXPECT_EQ(geometry_in_root(widget<QWidget>("above")), above_at) << "nothing else moves";
