@@ -147,19 +147,12 @@ QtSettingsStore::QtSettingsStore(const QString& file) : file_(file) {
             break;
         }
     }
-    writer_ = std::thread([this] { write_loop(); });
 }
 
 QtSettingsStore::~QtSettingsStore() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        // A write that failed earlier gets one more try: the user may have mended the folder.
-        if (!unwritten_.empty() && requested_ == attempted_)
-            ++requested_;
-    }
-    changed_.notify_all();
-    writer_.join();
+    // A write that failed earlier gets one more try: the user may have mended the folder.
+    writer_.post([this] { write_unwritten(); });
+    writer_.stop(threading::WorkThread::Pending::Run);
 }
 
 bool QtSettingsStore::has(const std::u16string& key) const {
@@ -184,39 +177,30 @@ void QtSettingsStore::set(const std::u16string& key, const std::u16string& value
         std::lock_guard lock(mutex_);
         values_[normal] = value;
         unwritten_[normal] = value;
-        ++requested_;
     }
-    changed_.notify_all();
+    writer_.post([this] { write_unwritten(); });
 }
 
 void QtSettingsStore::flush() {
-    std::unique_lock lock(mutex_);
-    auto target = requested_;
-    changed_.wait(lock, [&] { return attempted_ >= target; });
+    writer_.wait_idle();
 }
 
-void QtSettingsStore::write_loop() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || requested_ != attempted_; });
-        if (requested_ == attempted_)
-            return;
-        // Everything not yet in the file goes in one sync: later values of a key replace earlier
-        // ones, and values a failed write left behind go with the new ones.
-        Values batch = unwritten_;
-        auto generation = requested_;
-        lock.unlock();
-        bool written = write(batch);
-        lock.lock();
-        if (written) {
-            for (const auto& [key, value] : batch) {
-                auto found = unwritten_.find(key);
-                if (found != unwritten_.end() && found->second == value)
-                    unwritten_.erase(found);
-            }
-        }
-        attempted_ = generation;
-        changed_.notify_all();
+void QtSettingsStore::write_unwritten() {
+    // Everything not yet in the file goes in one sync: later values of a key replace earlier ones,
+    // and values a failed write left behind go with the new ones. A job that finds nothing left
+    // was served by the one before it.
+    Values batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch = unwritten_;
+    }
+    if (batch.empty() || !write(batch))
+        return;
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, value] : batch) {
+        auto found = unwritten_.find(key);
+        if (found != unwritten_.end() && found->second == value)
+            unwritten_.erase(found);
     }
 }
 

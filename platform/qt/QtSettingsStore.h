@@ -4,14 +4,13 @@
 
 #include "platform/Backend.h"
 #include "platform/log/Log.h"
+#include "platform/threading/WorkThread.h"
 
 #include <QString>
 
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace platform::qt {
 
@@ -41,18 +40,16 @@ public:
 
 private:
     using Values = std::map<std::u16string, std::u16string>;
-    void write_loop();
+    // On the writer thread.
+    void write_unwritten();
     bool write(const Values& batch);
 
     QString file_;
     mutable std::mutex mutex_; // held for copies in and out of the maps only, never across I/O
-    std::condition_variable changed_;
-    Values values_;    // what every read returns
-    Values unwritten_; // set, but not yet in the file
-    std::uint64_t requested_ = 0, attempted_ = 0;
-    bool stopping_ = false;
+    Values values_;            // what every read returns
+    Values unwritten_;         // set, but not yet in the file
     log::Condition write_fault_{log::settings};
-    std::thread writer_;
+    threading::WorkThread writer_; // last: its jobs use everything above
 };
 
 } // namespace platform::qt
