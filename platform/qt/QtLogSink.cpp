@@ -20,25 +20,26 @@ QLoggingCategory& QtLogSink::category(std::string_view name) {
 void QtLogSink::write(log::Level level, std::string_view name, std::string_view message) {
     // Called under the log's own lock, so the category map needs none of its own.
     const QLoggingCategory& cat = category(name);
-    QString text = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+    QtMsgType type = QtCriticalMsg;
     switch (level) {
     case log::Level::Debug:
-        if (cat.isDebugEnabled())
-            QMessageLogger(nullptr, 0, nullptr, cat.categoryName()).debug().noquote() << text;
+        type = QtDebugMsg;
         break;
     case log::Level::Info:
-        if (cat.isInfoEnabled())
-            QMessageLogger(nullptr, 0, nullptr, cat.categoryName()).info().noquote() << text;
+        type = QtInfoMsg;
         break;
     case log::Level::Warning:
-        if (cat.isWarningEnabled())
-            QMessageLogger(nullptr, 0, nullptr, cat.categoryName()).warning().noquote() << text;
+        type = QtWarningMsg;
         break;
     case log::Level::Error:
-        if (cat.isCriticalEnabled())
-            QMessageLogger(nullptr, 0, nullptr, cat.categoryName()).critical().noquote() << text;
+        type = QtCriticalMsg;
         break;
     }
+    if (!cat.isEnabled(type))
+        return;
+    const QMessageLogContext context(nullptr, 0, nullptr, cat.categoryName());
+    qt_message_output(type, context,
+                      QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())));
 }
 
 } // namespace platform::qt
